@@ -1,0 +1,67 @@
+#include "settings/userfiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+namespace UserFiles {
+
+namespace {
+
+const QString kProgram = QStringLiteral("reelwright/");
+
+QString withSlash(QString folder) {
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+} // namespace
+
+bool IsPortable(const QString& appDir) {
+    const QString prefs = withSlash(appDir) + QStringLiteral("Preferences.ini");
+    return QFileInfo(prefs).isFile() && ::access(QFile::encodeName(appDir).constData(), W_OK) == 0 &&
+           ::access(QFile::encodeName(prefs).constData(), W_OK) == 0;
+}
+
+QString XdgBase(const char* variable, const QString& fallbackBelowHome) {
+    const QString value = qEnvironmentVariable(variable);
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return withSlash(QDir::cleanPath(value));
+    return withSlash(QDir::homePath() + QLatin1Char('/') + fallbackBelowHome);
+}
+
+QString ConfigDir(const QString& appDir) {
+    if (IsPortable(appDir))
+        return withSlash(appDir);
+    return XdgBase("XDG_CONFIG_HOME", QStringLiteral(".config")) + kProgram;
+}
+
+QString UserProfileDir(const QString& appDir) {
+    if (IsPortable(appDir))
+        return withSlash(appDir) + QStringLiteral("Profiles/");
+    return XdgBase("XDG_DATA_HOME", QStringLiteral(".local/share")) + kProgram + QStringLiteral("Profiles/");
+}
+
+QString StateDir(const QString& appDir) {
+    if (IsPortable(appDir))
+        return withSlash(appDir);
+    return XdgBase("XDG_STATE_HOME", QStringLiteral(".local/state")) + kProgram;
+}
+
+bool EnsureDir(const QString& folder, QString* error) {
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    if (!info.exists() && QDir().mkpath(folder))
+        return true;
+    if (error)
+        *error = QStringLiteral("Cannot create %1: %2")
+                     .arg(QDir::toNativeSeparators(folder),
+                          info.exists() ? QStringLiteral("a file of that name is in the way")
+                                        : QStringLiteral("permission denied or no such place"));
+    return false;
+}
+
+} // namespace UserFiles
