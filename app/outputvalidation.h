@@ -25,7 +25,7 @@ struct OutputEdit {
     QString ClipLengthText;
 };
 
-// Extension of a typed name with its ".": from the last "." after the last "/", "\\" or ":"; else empty.
+// Extension of a typed name with its ".": from the last "." after the last "/"; else empty.
 QString OutputExtOf(const QString& name);
 
 // Checks the three grid values against the task record rec (read with selAll). A start or end that is

@@ -110,12 +110,8 @@ QString EnsureBackslash(const QString& folder) {
 }
 
 QString FileNamePart(const QString& path) {
-    for (qsizetype i = path.size() - 1; i >= 0; --i) {
-        const QChar c = path[i];
-        if (c == u'/' || c == u'\\' || c == u':')
-            return path.mid(i + 1);
-    }
-    return path;
+    // ":" and "\\" are ordinary letters of a file name here.
+    return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
 bool IsSupported(const QString& path, const QStringList& list) {
@@ -139,7 +135,10 @@ qint64 RoundHalfEven(double value) {
 const QStringList& InputExts() {
     static const QStringList exts = {QStringLiteral(".avi"), QStringLiteral(".mpg"), QStringLiteral(".mpeg"),
                                      QStringLiteral(".mp4"), QStringLiteral(".wmv"), QStringLiteral(".mov"),
-                                     QStringLiteral(".vob"), QStringLiteral(".asf")};
+                                     QStringLiteral(".vob"), QStringLiteral(".asf"), QStringLiteral(".mkv"),
+                                     QStringLiteral(".webm"), QStringLiteral(".m4v"), QStringLiteral(".ts"),
+                                     QStringLiteral(".mts"), QStringLiteral(".m2ts"), QStringLiteral(".flv"),
+                                     QStringLiteral(".3gp"), QStringLiteral(".ogv")};
     return exts;
 }
 

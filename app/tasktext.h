@@ -12,14 +12,15 @@ QString SecondsToTime(double seconds);
 QString FileBaseName(const QString& name);
 // Folder text with the folder separator "/" appended unless it already ends in one.
 QString EnsureBackslash(const QString& folder);
-// File-name part of a path: the text after the last "/" (or "\\" or ":").
+// File-name part of a path: the text after the last "/" (":" and "\\" are ordinary letters).
 QString FileNamePart(const QString& path);
 // True when the lower-cased extension of the path's file-name part is one of list.
 bool IsSupported(const QString& path, const QStringList& list);
 // Nearest whole number, a tie going to the even one.
 qint64 RoundHalfEven(double value);
 
-// The eight accepted input extensions, lower case with their dot, in their fixed order.
+// The accepted input extensions, lower case with their dot, in their fixed order: first these eight
+// (.avi .mpg .mpeg .mp4 .wmv .mov .vob .asf), then .mkv .webm .m4v .ts .mts .m2ts .flv .3gp .ogv.
 const QStringList& InputExts();
 // "*.avi;*.mpg;...;" made of InputExts().
 QString InputMask();

@@ -3,6 +3,7 @@
 #include "app/tasktext.h"
 #include "profiles/newinifile.h"
 #include "profiles/valuelistmodel.h"
+#include "settings/userfiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -52,7 +53,27 @@ QString ProfileDir(const QString& appDir) {
 }
 
 QString ProfilePath(const QString& appDir, const QString& name) {
-    return ProfileDir(appDir) + name + QStringLiteral(".cvp");
+    const QString fileName = name + QStringLiteral(".cvp");
+    const QString own = UserFiles::UserProfileDir(appDir) + fileName;
+    if (!name.isEmpty() && QFileInfo(own).isFile())
+        return own;
+    return ProfileDir(appDir) + fileName;
+}
+
+QStringList ProfileCatalogue(const QString& appDir) {
+    QStringList names;
+    for (const QString& folder : {ProfileDir(appDir), UserFiles::UserProfileDir(appDir)}) {
+        for (const QString& file : ListFilesByExt(folder, QStringLiteral(".cvp"))) {
+            const QString name = FileBaseName(file);
+            if (!names.contains(name))
+                names.append(name);
+        }
+    }
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
 }
 
 QStringList ListFilesByExt(const QString& folder, const QString& ext) {

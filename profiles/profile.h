@@ -1,5 +1,6 @@
 #pragma once
-// Profile files (".cvp" in the program's "Profiles/" folder): the catalogue, loading a profile into
+// Profile files (".cvp": shipped in the program's "Profiles/" folder, the user's own in
+// UserFiles::UserProfileDir): the catalogue, loading a profile into
 // the three parameter grids (video, audio, advanced), and writing the grids' choices back.
 
 #include <QString>
@@ -18,8 +19,14 @@ int GridOfSort(int sort);
 
 // EnsureBackslash(appDir) + "Profiles/".
 QString ProfileDir(const QString& appDir);
-// ProfileDir(appDir) + name + ".cvp".
+// The file of the profile called name: the user's own (UserFiles::UserProfileDir(appDir) + name +
+// ".cvp") when it exists, else the shipped one, ProfileDir(appDir) + name + ".cvp".
 QString ProfilePath(const QString& appDir, const QString& name);
+
+// The names (file names without extension) of the shipped and the user's profiles, each name once,
+// sorted as ListFilesByExt sorts. A user profile with the name of a shipped one stands in for it
+// (ProfilePath resolves the name to the user's file).
+QStringList ProfileCatalogue(const QString& appDir);
 
 // Names (without folder) of the regular files in folder whose extension (from the last ".", dot
 // included) equals ext ignoring ASCII letter case; hidden files included, folders skipped. Sorted

@@ -25,7 +25,7 @@ bool ValueListModel::setData(const QModelIndex& index, const QVariant& value, in
     if (!(flags(index) & Qt::ItemIsEditable))
         return false;
     const QString text = value.toString();
-    if (!isStorable(text))
+    if (!accepts(text))
         return false;
     Row& row = rows_[index.row()];
     // A read-only pick list may be chosen from but not typed into.
@@ -143,6 +143,12 @@ bool ValueListModel::setValueOf(const QString& key, const QString& value) {
         return false;
     setValue(row, value);
     return true;
+}
+
+bool ValueListModel::accepts(const QString& text) const {
+    if (iniBacked_)
+        return isStorable(text);
+    return !text.contains(u'\r') && !text.contains(u'\n') && !text.contains(QChar(u'\0'));
 }
 
 bool ValueListModel::isStorable(const QString& text) {

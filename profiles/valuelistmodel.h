@@ -16,9 +16,9 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override; // 2: key, value
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    // Column 1 accepts edits (Qt::EditRole) unless the row is read-only and plain. A value holding
-    // "[" or a line break is refused, because the INI format cannot store it. A user edit that
-    // changes the value emits valueEdited.
+    // Column 1 accepts edits (Qt::EditRole) unless the row is read-only and plain. A value holding a
+    // line break is refused, and so is "[" in a grid whose values go into an INI file, which cannot
+    // store it. A user edit that changes the value emits valueEdited.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
@@ -46,6 +46,12 @@ public:
 
     // True when text may be stored as a value (no "[", no line break).
     static bool isStorable(const QString& text);
+    // Whether the values end up in an INI file (the default) and so may not hold "[". The per-task
+    // output grid keeps its values in the task list only.
+    void setIniBacked(bool iniBacked) { iniBacked_ = iniBacked; }
+    bool iniBacked() const { return iniBacked_; }
+    // True when text may be a value of this grid.
+    bool accepts(const QString& text) const;
 
 signals:
     // The user changed the value of row through the editor.
@@ -60,6 +66,7 @@ private:
         bool readOnly = false;
     };
     QVector<Row> rows_;
+    bool iniBacked_ = true;
 };
 
 // SetGridValue on one grid model: keys matched without regard to letter case.

@@ -1,8 +1,11 @@
 #include "settings/preferences.h"
 
 #include "profiles/newinifile.h"
+#include "settings/userfiles.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 
@@ -42,6 +45,16 @@ QString folderFromIni(const QString& text) {
     return folder;
 }
 
+// A write first makes the folder that holds the file (the user's configuration folder on a first run).
+bool ensureFolder(const QString& appDir, PreferencesResult* result) {
+    QString error;
+    if (UserFiles::EnsureDir(UserFiles::ConfigDir(appDir), &error))
+        return true;
+    result->ok = false;
+    result->error = error;
+    return false;
+}
+
 PreferencesResult closeStore(TNewInifile& ini) {
     PreferencesResult result;
     result.ok = ini.Close();
@@ -65,7 +78,7 @@ PreferencesResult readSection(const QString& appDir, const QString& section, boo
     const QString path = PreferencesFilePath(appDir);
     const bool existed = QFileInfo::exists(path);
     TNewInifile ini(path);
-    out->outputPath = folderFromIni(ini.ReadString(section, kOutputPath, folderToIni(appDir)));
+    out->outputPath = folderFromIni(ini.ReadString(section, kOutputPath, folderToIni(DefaultOutputFolder())));
     out->synMode = ini.ReadInteger(section, kSynMode, 0);
     out->openDir = ini.ReadBool(section, kOpenDir, openDirDefault);
     out->exit = ini.ReadBool(section, kExit, false);
@@ -86,7 +99,23 @@ void writeFlags(TNewInifile& ini, const GeneralSettings& settings) {
 } // namespace
 
 QString PreferencesFilePath(const QString& appDir) {
-    return appDir + QStringLiteral("Preferences.ini");
+    return UserFiles::ConfigDir(appDir) + QStringLiteral("Preferences.ini");
+}
+
+QString DefaultOutputFolder() {
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    const QString folder = !videos.isEmpty() && QFileInfo(videos).isDir() ? videos : QDir::homePath();
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+QString ReadVersionText(const QString& appDir) {
+    // Only read: the program folder of an installed program is not the user's to write, and nothing
+    // ever writes this key.
+    const QString path = appDir + QStringLiteral("Preferences.ini");
+    if (!QFileInfo(path).isFile())
+        return QStringLiteral("2.5");
+    const TNewInifile ini(path);
+    return ini.ReadString(kMain, QStringLiteral("Version"), QStringLiteral("2.5"));
 }
 
 PreferencesResult ReadGeneralSettings(const QString& appDir, GeneralSettings* out) {
@@ -98,6 +127,9 @@ PreferencesResult ReadDefaultSettings(const QString& appDir, GeneralSettings* ou
 }
 
 PreferencesResult WriteGeneralSettings(const QString& appDir, const GeneralSettings& settings) {
+    PreferencesResult failed;
+    if (!ensureFolder(appDir, &failed))
+        return failed;
     TNewInifile ini(PreferencesFilePath(appDir));
     ini.WriteString(kMain, kOutputPath, folderToIni(settings.outputPath));
     writeFlags(ini, settings);
@@ -109,13 +141,16 @@ PreferencesResult ReadStartupPreferences(const QString& appDir, bool haveProfile
     const QString path = PreferencesFilePath(appDir);
     const bool existed = QFileInfo::exists(path);
     TNewInifile ini(path);
-    *outputPath = folderFromIni(ini.ReadString(kMain, kOutputPath, folderToIni(appDir)));
+    *outputPath = folderFromIni(ini.ReadString(kMain, kOutputPath, folderToIni(DefaultOutputFolder())));
     if (haveProfiles)
-        *profileIndex = ini.ReadInteger(kMain, kProfile, 0);
+        *profileIndex = ini.ReadInteger(kMain, kProfile, *profileIndex);
     return closeAfterRead(ini, existed);
 }
 
 PreferencesResult WritePreferences(const QString& appDir, int profileIndex, const GeneralSettings& settings) {
+    PreferencesResult failed;
+    if (!ensureFolder(appDir, &failed))
+        return failed;
     TNewInifile ini(PreferencesFilePath(appDir));
     ini.WriteInteger(kMain, kProfile, profileIndex);
     ini.WriteString(kMain, kOutputPath, folderToIni(settings.outputPath));

@@ -1,5 +1,6 @@
 #pragma once
-// The preferences file "Preferences.ini" beside the program: the general settings of the settings
+// The preferences file "Preferences.ini" in the user's configuration folder (beside the program for
+// a portable copy, see settings/userfiles.h): the general settings of the settings
 // dialog, the output folder and the chosen profile. Each function is one use of the INI store: open,
 // read or write in a fixed order, close (so even a pure read creates a missing file). The INI format
 // cannot hold "[", so "Output Path" is stored with "[" as "%5B" and "%" as "%25".
@@ -23,10 +24,20 @@ struct PreferencesResult {
     QString error;
 };
 
-// appDir ends in "/"; the file is appDir + "Preferences.ini".
+// appDir ends in "/"; the file is UserFiles::ConfigDir(appDir) + "Preferences.ini". Writes create
+// that folder when it is missing; reads never do.
 QString PreferencesFilePath(const QString& appDir);
 
-// The live values of section "Main"; absent or unreadable keys take the defaults (Output Path appDir,
+// The output folder without a preference: the user's videos folder when it exists, else the home
+// folder; ends in "/".
+QString DefaultOutputFolder();
+
+// "Main"/"Version" of the "Preferences.ini" shipped in the program folder (appDir), default "2.5".
+// Only read, never created or rewritten.
+QString ReadVersionText(const QString& appDir);
+
+// The live values of section "Main"; absent or unreadable keys take the defaults (Output Path
+// DefaultOutputFolder(),
 // Syn Mode 0, Auto Open Dir true, Auto Exit false, Auto Turn Off false, Overwrite true).
 PreferencesResult ReadGeneralSettings(const QString& appDir, GeneralSettings* out);
 // Section "Default", read the same way but with Auto Open Dir defaulting to false. Never written.
@@ -34,8 +45,9 @@ PreferencesResult ReadDefaultSettings(const QString& appDir, GeneralSettings* ou
 // Section "Main" in the order Output Path, Syn Mode, Auto Open Dir, Auto Exit, Auto Turn Off, Overwrite.
 PreferencesResult WriteGeneralSettings(const QString& appDir, const GeneralSettings& settings);
 
-// What the main window restores when it is shown: "Main"/"Output Path" (default appDir) and, only
-// when the catalogue holds a profile, "Main"/"Profile" (default 0). profileIndex is left alone otherwise.
+// What the main window restores when it is shown: "Main"/"Output Path" (default DefaultOutputFolder())
+// and, only when the catalogue holds a profile, "Main"/"Profile" (default: the value *profileIndex
+// holds on entry). profileIndex is left alone otherwise.
 PreferencesResult ReadStartupPreferences(const QString& appDir, bool haveProfiles, QString* outputPath,
                                          int* profileIndex);
 // Everything the program keeps at exit, in the order Profile, Output Path, Syn Mode, Auto Open Dir,

@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <filesystem>
+#include <system_error>
+
 #include <unistd.h>
 
 namespace UserFiles {
@@ -51,16 +54,21 @@ QString StateDir(const QString& appDir) {
 }
 
 bool EnsureDir(const QString& folder, QString* error) {
-    const QFileInfo info(folder);
-    if (info.isDir())
+    if (QFileInfo(folder).isDir())
         return true;
-    if (!info.exists() && QDir().mkpath(folder))
+    // The system's own reason (permission, read-only file system, a file in the way) is the one
+    // worth showing.
+    std::error_code code;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()), code);
+    if (!code && QFileInfo(folder).isDir())
         return true;
-    if (error)
-        *error = QStringLiteral("Cannot create %1: %2")
-                     .arg(QDir::toNativeSeparators(folder),
-                          info.exists() ? QStringLiteral("a file of that name is in the way")
-                                        : QStringLiteral("permission denied or no such place"));
+    if (error) {
+        QString reason = code ? QString::fromLocal8Bit(code.message().c_str())
+                              : QStringLiteral("a file of that name is in the way");
+        if (QFileInfo(folder).exists() && !QFileInfo(folder).isDir())
+            reason = QStringLiteral("a file of that name is in the way");
+        *error = QStringLiteral("Cannot create %1: %2").arg(QDir::toNativeSeparators(folder), reason);
+    }
     return false;
 }
 

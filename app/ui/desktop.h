@@ -5,8 +5,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
+class QObject;
 class QWidget;
 
 class Desktop {
@@ -23,13 +25,16 @@ public:
     virtual QStringList openFiles(QWidget* owner, const QString& filter) = 0;
     // The folder picker; no value when the user cancels.
     virtual std::optional<QString> selectFolder(QWidget* owner, const QString& title) = 0;
-    // The save dialog without an overwrite prompt; no value when the user cancels.
-    virtual std::optional<QString> saveFile(QWidget* owner, const QString& filter,
-                                            const QString& defaultSuffix) = 0;
-    // Opens a file or folder with the desktop's application for it.
-    virtual void shellOpen(const QString& path) = 0;
-    // Asks the system to shut down and power off.
-    virtual void powerOff() = 0;
+    // The save dialog without an overwrite prompt, opening in folder; no value when the user cancels.
+    virtual std::optional<QString> saveFile(QWidget* owner, const QString& filter, const QString& defaultSuffix,
+                                            const QString& folder) = 0;
+    // Opens a file or folder with the desktop's application for it; false when nothing could show it.
+    virtual bool shellOpen(const QString& path) = 0;
+    // Asks the system to shut down and power off without waiting for it: done runs later on the
+    // event loop (never after context is gone) with an empty text when the request was accepted,
+    // else the reason it was refused or not answered in time.
+    using PowerOffDone = std::function<void(const QString& refusal)>;
+    virtual void powerOff(QObject* context, PowerOffDone done) = 0;
 };
 
 // The real desktop, built on Qt's dialogs and services and the login manager.
@@ -39,10 +44,13 @@ public:
     bool askYesNo(QWidget* owner, const QString& text, const QString& caption) override;
     QStringList openFiles(QWidget* owner, const QString& filter) override;
     std::optional<QString> selectFolder(QWidget* owner, const QString& title) override;
-    std::optional<QString> saveFile(QWidget* owner, const QString& filter,
-                                    const QString& defaultSuffix) override;
-    void shellOpen(const QString& path) override;
-    void powerOff() override;
+    std::optional<QString> saveFile(QWidget* owner, const QString& filter, const QString& defaultSuffix,
+                                    const QString& folder) override;
+    bool shellOpen(const QString& path) override;
+    void powerOff(QObject* context, PowerOffDone done) override;
+
+    // How long the login manager may take to answer a power-off request.
+    static constexpr int kPowerOffTimeoutMs = 25000;
 
     // "desc|pattern|desc|pattern" as Qt's "desc (patterns);;..." name filters.
     static QStringList toNameFilters(const QString& filter);

@@ -5,7 +5,6 @@
 #include "app/tasktext.h"
 #include "app/ui/desktop.h"
 #include "dialogs/ui/aboutform.h"
-#include "profiles/newinifile.h"
 #include "profiles/profile.h"
 #include "profiles/ui/sizeform.h"
 #include "profiles/ui/valuelisteditor.h"
@@ -15,11 +14,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,7 +80,8 @@ void TMainForm::CreateDialogs() {
 
 void TMainForm::FormCreate(const QStringList& args) {
     AppDir = EnsureBackslash(AppDir);
-    edtOutputdir->setText(AppDir);
+    // Never the program folder: an installed program's folder is not the user's to write.
+    edtOutputdir->setText(DefaultOutputFolder());
     EncoderPath = AppDir + QStringLiteral("wmaspi.dll");
     ltvTask->header()->setStyleSheet(QStringLiteral(
         "QHeaderView::section { background-color: rgb(243, 243, 243); border: none;"
@@ -87,37 +89,42 @@ void TMainForm::FormCreate(const QStringList& args) {
         " padding: 2px 4px; }"));
 
     ProductName = QStringLiteral("Reelwright");
-    {
-        TNewInifile ini(PreferencesFilePath(AppDir));
-        VersionText =
-            ini.ReadString(QStringLiteral("Main"), QStringLiteral("Version"), QStringLiteral("2.5"));
-        if (!ini.Close())
-            desktop_->message(this, ini.error(), ProductName, Desktop::Icon::Warning);
-    }
+    VersionText = ReadVersionText(AppDir);
     HelpFilePath = AppDir + QStringLiteral("Reelhelp.html");
     QCoreApplication::setApplicationName(ProductName);
     setWindowTitle(ProductName + QStringLiteral(" V") + VersionText);
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("org.reelwright.Reelwright"), QIcon(QStringLiteral(":/icons/reelwright.png"))));
 
     InputExts = ::InputExts();
     InputMask = ::InputMask();
     OpenDialogFilterText = OpenDialogFilter();
 
-    for (const QString& name : ListFilesByExt(ProfileDir(AppDir), QStringLiteral(".cvp")))
-        cmbProfile->addItem(FileBaseName(name));
+    cmbProfile->addItems(ProfileCatalogue(AppDir));
     cmbProfile->setCurrentIndex(-1);
+
+    if (!encoderPresent())
+        reportMissingEncoder();
 
     QStringList entries = args;
     if (!args.isEmpty() && IsSupported(args.first(), {QStringLiteral(".tmp")}))
         entries = readListFile(args.first());
+    QStringList unsupported, missing;
     for (const QString& entry : entries) {
-        const QFileInfo info(entry);
+        // Relative paths are taken from the working folder, so the same file always makes one row.
+        const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(entry));
+        const QFileInfo info(path);
         if (info.isFile()) {
-            if (IsSupported(entry, InputExts))
-                AddTaskFile(entry);
+            if (IsSupported(path, InputExts))
+                AddTaskFile(path);
+            else
+                unsupported.append(path);
         } else if (info.isDir()) {
-            AddTaskFolder(entry);
+            AddTaskFolder(path);
+        } else {
+            missing.append(path);
         }
     }
+    reportNotAdded(unsupported, missing);
     if (taskModel_->rowCount() > 0)
         EnableListButtons();
 
@@ -137,12 +144,16 @@ void TMainForm::DropFiles(const QStringList& names) {
     // During a run the list is disabled and a drop adds nothing.
     if (!ltvTask->isEnabled())
         return;
+    QStringList unsupported;
     for (const QString& name : names) {
         if (QFileInfo(name).isDir())
             AddTaskFolder(name);
         else if (IsSupported(name, InputExts))
             AddTaskFile(name);
+        else
+            unsupported.append(name);
     }
+    reportNotAdded(unsupported, {});
     if (taskModel_->rowCount() > 0)
         EnableListButtons();
 }
@@ -196,7 +207,52 @@ void TMainForm::ltvTaskResize(int newWidth) {
 }
 
 void TMainForm::tbtnHelpClick() {
-    desktop_->shellOpen(HelpFilePath);
+    if (!QFileInfo(HelpFilePath).isFile())
+        desktop_->message(this, QStringLiteral("The manual cannot be shown: %1 is missing.").arg(HelpFilePath),
+                          ProductName, Desktop::Icon::Warning);
+    else if (!desktop_->shellOpen(HelpFilePath))
+        desktop_->message(this,
+                          QStringLiteral("The manual %1 cannot be shown: no application to show web pages "
+                                         "(a browser) is set up on this desktop.")
+                              .arg(HelpFilePath),
+                          ProductName, Desktop::Icon::Warning);
+}
+
+bool TMainForm::encoderPresent() const {
+    const QFileInfo encoder(EncoderPath);
+    return encoder.isFile() && encoder.isExecutable();
+}
+
+void TMainForm::reportMissingEncoder() {
+    desktop_->message(this,
+                      QStringLiteral("ffmpeg is missing, and Reelwright cannot read or convert videos without "
+                                     "it (%1 leads to no program).\n\nInstall it with\n    sudo apt install "
+                                     "ffmpeg\nand start Reelwright again.")
+                          .arg(EncoderPath),
+                      ProductName, Desktop::Icon::Critical);
+}
+
+void TMainForm::reportUserFileError(const QString& error) {
+    if (userFileErrorShown_)
+        return;
+    userFileErrorShown_ = true;
+    desktop_->message(this, error, ProductName, Desktop::Icon::Warning);
+}
+
+void TMainForm::reportNotAdded(const QStringList& unsupported, const QStringList& missing) {
+    if (unsupported.isEmpty() && missing.isEmpty())
+        return;
+    QString text;
+    if (!unsupported.isEmpty())
+        text += QStringLiteral("Not added, not a video type Reelwright accepts (%1):\n")
+                    .arg(InputMask.chopped(1).replace(u';', QStringLiteral(" "))) +
+                unsupported.join(u'\n');
+    if (!missing.isEmpty()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\n\n");
+        text += QStringLiteral("Not added, no such file or folder:\n") + missing.join(u'\n');
+    }
+    desktop_->message(this, text, ProductName, Desktop::Icon::Warning);
 }
 
 void TMainForm::tbtnAboutClick() {
@@ -213,8 +269,15 @@ void TMainForm::bbtnBrowserClick() {
 
 void TMainForm::bbtnOpenClick() {
     const QString folder = edtOutputdir->text();
-    if (!folder.isEmpty() && QFileInfo(folder).isDir())
-        desktop_->shellOpen(folder);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        desktop_->message(this, QStringLiteral("The output folder %1 does not exist.").arg(folder), ProductName,
+                          Desktop::Icon::Information);
+    else if (!desktop_->shellOpen(folder))
+        desktop_->message(this,
+                          QStringLiteral("The output folder %1 cannot be shown: no file manager is set up on "
+                                         "this desktop.")
+                              .arg(folder),
+                          ProductName, Desktop::Icon::Warning);
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

@@ -53,8 +53,9 @@ enum RunStateKind { rsIdle = 0, rsRunning = 1, rsStopping = 2 };
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    // appDir is the program folder (encoder, profiles, preferences, manual); args the command line
-    // without the program name. The constructor runs FormCreate.
+    // appDir is the program folder (encoder, shipped profiles, manual; the user's own files live where
+    // settings/userfiles.h says); args the command line without the program name. The constructor
+    // runs FormCreate.
     TMainForm(const QString& appDir, const QStringList& args, Desktop* desktop, QWidget* parent = nullptr);
     ~TMainForm() override;
 
@@ -65,7 +66,7 @@ public:
     QString AppDir;       // ends in "/"
     QString EncoderPath;  // AppDir + "wmaspi.dll"
     QString ProductName;  // "Reelwright"
-    QString VersionText;  // "Version" of "Main" in Preferences.ini, default "2.5"
+    QString VersionText;  // "Version" of "Main" in the program folder's Preferences.ini, default "2.5"
     QString HelpFilePath; // AppDir + "Reelhelp.html"
     QStringList InputExts;
     QString InputMask;
@@ -175,6 +176,16 @@ public:
     void EnableListButtons();          // the five buttons, when the list holds a task
     void DisableListButtons();
 
+    // The encoder beside the program leads to a program that can run (a dead link does not).
+    bool encoderPresent() const;
+    // The message that ffmpeg is missing and how to install it.
+    void reportMissingEncoder();
+    // A problem with one of the user's files (preferences, profiles): shown once per start, later
+    // ones are left unsaid so a read-only home does not bring a message at every step.
+    void reportUserFileError(const QString& error);
+    // One message naming the files that a drop or the command line offered and that were not added.
+    void reportNotAdded(const QStringList& unsupported, const QStringList& missing);
+
 public slots:
     // mainform.cpp
     void tbtnHelpClick();
@@ -258,12 +269,15 @@ private:
     void onStartFailed(int row, const QString& message);
     void onRunFinished(BatchRun::End end, int failedCount, int taskCount);
     void showProgressStrip(bool on);
+    void closeAfterRun();                          // the Exit completion action
+    void powerOffAnswered(const QString& refusal); // the Turn off completion action, once answered
     bool confirmCloseDuringRun(); // false keeps the window open
 
     Desktop* desktop_;
     TaskListModel* taskModel_;
     BatchRun* batch_ = nullptr;
     bool shownOnce_ = false;
+    bool userFileErrorShown_ = false;
     bool closingAfterRun_ = false;
     QWidget* tipWindow_ = nullptr; // the one reused "Tip:" balloon
     QString gridTask_;             // caption of the task the output grid shows; empty when none

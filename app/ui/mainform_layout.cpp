@@ -37,6 +37,15 @@ template <typename W> W* named(W* widget, const QString& objectName, const QStri
     return widget;
 }
 
+// A label that shows a value (a time, a percentage, a file name): it carries no fixed accessible name,
+// so a screen reader hears its current text, and its role goes into the description.
+QLabel* valueLabel(QWidget* parent, const QString& objectName, const QString& text, const QString& role) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setAccessibleDescription(role);
+    return label;
+}
+
 QLabel* caption(QWidget* parent, const QString& objectName, const QString& text, const QRect& geometry) {
     auto* label = named(new QLabel(text, parent), objectName, text);
     label->setGeometry(geometry);
@@ -195,33 +204,33 @@ void TMainForm::buildLayout() {
         place(caption(panBottomLeft, objectName, text, QRect()), metrics.horizontalAdvance(text) + 4);
     };
     captionAt(QStringLiteral("labConverting"), QStringLiteral("Converting:"));
-    labConvertingFile = named(new QLabel(QStringLiteral("No File"), panBottomLeft),
-                              QStringLiteral("labConvertingFile"), QStringLiteral("Converting File"));
+    labConvertingFile = valueLabel(panBottomLeft, QStringLiteral("labConvertingFile"), QStringLiteral("No File"),
+                                   QStringLiteral("Converting File"));
     place(labConvertingFile, 222); // fixed: a long name is cut, not widened
     x += 6;
     captionAt(QStringLiteral("labElapsedCaption"), QStringLiteral("Time Elapsed:"));
-    labElapsed = named(new QLabel(QStringLiteral("00:00:00"), panBottomLeft), QStringLiteral("labElapsed"),
-                       QStringLiteral("Time Elapsed"));
+    labElapsed = valueLabel(panBottomLeft, QStringLiteral("labElapsed"), QStringLiteral("00:00:00"),
+                            QStringLiteral("Time Elapsed"));
     place(labElapsed, metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 8);
     captionAt(QStringLiteral("labRemainingCaption"), QStringLiteral("Time Remaining:"));
-    labRemaining = named(new QLabel(QStringLiteral("00:00:00"), panBottomLeft),
-                         QStringLiteral("labRemaining"), QStringLiteral("Time Remaining"));
+    labRemaining = valueLabel(panBottomLeft, QStringLiteral("labRemaining"), QStringLiteral("00:00:00"),
+                              QStringLiteral("Time Remaining"));
     place(labRemaining, metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 8);
     caption(panBottomLeft, QStringLiteral("labCurrentCaption"), QStringLiteral("Current Progress:"),
             QRect(8, 30, 104, 16));
     pgbCurrent = named(new QProgressBar(panBottomLeft), QStringLiteral("pgbCurrent"),
                        QStringLiteral("Current Progress"));
     pgbCurrent->setGeometry(115, 29, 457, 18);
-    labCurProgress = named(new QLabel(QStringLiteral("0%"), panBottomLeft), QStringLiteral("labCurProgress"),
-                           QStringLiteral("Current Progress Percent"));
+    labCurProgress = valueLabel(panBottomLeft, QStringLiteral("labCurProgress"), QStringLiteral("0%"),
+                                QStringLiteral("Current Progress Percent"));
     labCurProgress->setGeometry(580, 30, 27, 16);
     caption(panBottomLeft, QStringLiteral("labTotalCaption"), QStringLiteral("Total Progress:"),
             QRect(8, 54, 104, 16));
     pgbTotal =
         named(new QProgressBar(panBottomLeft), QStringLiteral("pgbTotal"), QStringLiteral("Total Progress"));
     pgbTotal->setGeometry(115, 53, 457, 18);
-    labTotalProgress = named(new QLabel(QStringLiteral("0%"), panBottomLeft),
-                             QStringLiteral("labTotalProgress"), QStringLiteral("Total Progress Percent"));
+    labTotalProgress = valueLabel(panBottomLeft, QStringLiteral("labTotalProgress"), QStringLiteral("0%"),
+                                  QStringLiteral("Total Progress Percent"));
     labTotalProgress->setGeometry(580, 54, 27, 16);
     // The percentages sit in 27 pixels at the strip's right edge; their font shrinks until "100%" fits.
     for (QLabel* label : {labCurProgress, labTotalProgress}) {
@@ -320,6 +329,7 @@ void TMainForm::buildProfileBox() {
     btnAudio = secAudio->btn();
     btnAdvanced = secAdvanced->btn();
     vleOutput = secOutput->vle();
+    vleOutput->model()->setIniBacked(false); // a new file name may hold "["
     vleVideo = secVideo->vle();
     vleAudio = secAudio->vle();
     vleAdvanced = secAdvanced->vle();
@@ -372,8 +382,8 @@ void TMainForm::buildPreviewPane() {
                             ToolPicture::Pause);
     sbtnStop =
         speedButton(panPreviewButton, QStringLiteral("sbtnStop"), QStringLiteral("Stop"), ToolPicture::Stop);
-    labPreviewTime = named(new QLabel(QStringLiteral("00:00:00"), panPreviewButton),
-                           QStringLiteral("labPreviewTime"), QStringLiteral("Preview Time"));
+    labPreviewTime = valueLabel(panPreviewButton, QStringLiteral("labPreviewTime"), QStringLiteral("00:00:00"),
+                                QStringLiteral("Preview Time"));
     labPreviewTime->setFixedSize(56, 22);
     labPreviewTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     buttons->addWidget(sbtnPlay);

@@ -11,7 +11,8 @@
 void TMainForm::LoadPreferences() {
     const bool haveProfiles = cmbProfile->count() > 0;
     QString folder;
-    int profile = 0;
+    // Without a stored choice the first run takes the everyday profile, not whatever sorts first.
+    int profile = qMax(0, cmbProfile->findText(QStringLiteral("MP4 - H.264 AAC"), Qt::MatchExactly));
     const PreferencesResult result = ReadStartupPreferences(AppDir, haveProfiles, &folder, &profile);
     edtOutputdir->setText(folder);
     if (haveProfiles) {
@@ -20,7 +21,7 @@ void TMainForm::LoadPreferences() {
         cmbProfileChange();
     }
     if (!result.ok)
-        desktop()->message(this, result.error, ProductName, Desktop::Icon::Warning);
+        reportUserFileError(result.error);
 }
 
 void TMainForm::SavePreferences() {
@@ -30,7 +31,7 @@ void TMainForm::SavePreferences() {
     const PreferencesResult result = WritePreferences(AppDir, cmbProfile->currentIndex(), settings);
     // Reported, never a reason to keep the window open: the program ends all the same.
     if (!result.ok)
-        desktop()->message(this, result.error, ProductName, Desktop::Icon::Warning);
+        reportUserFileError(result.error);
 }
 
 void TMainForm::tbtnSettingClick() {

@@ -44,6 +44,10 @@ void TMainForm::tbtnStartClick() {
     }
     if (taskModel_->rowCount() == 0)
         return;
+    if (!encoderPresent()) {
+        reportMissingEncoder();
+        return;
+    }
 
     LockControls();
     const QString switches = BuildSwitches(ProfilePath(AppDir, cmbProfile->currentText()),
@@ -175,17 +179,14 @@ void TMainForm::onRunFinished(BatchRun::End end, int failedCount, int taskCount)
     case BatchRun::End::Completed: {
         const bool turnOff = SettingForm && SettingForm->chkTurnoff->isChecked();
         const bool exit = SettingForm && SettingForm->chkExit->isChecked();
-        if (turnOff || exit) {
-            if (turnOff)
-                desktop()->powerOff();
-            closingAfterRun_ = true;
-            const bool closed = close();
-            closingAfterRun_ = false;
-            if (closed)
-                break; // the window is gone: state and strips stay as they are
-            // Something kept the window open: leave it usable.
-            showProgressStrip(false);
-            RunState = rsIdle;
+        if (turnOff) {
+            // The window closes only once the login manager has accepted; until its answer comes the
+            // window stays responsive with the controls still locked.
+            desktop()->powerOff(this, [this](const QString& refusal) { powerOffAnswered(refusal); });
+            return;
+        }
+        if (exit) {
+            closeAfterRun();
             break;
         }
         if (failedCount > 0)
@@ -203,6 +204,30 @@ void TMainForm::onRunFinished(BatchRun::End end, int failedCount, int taskCount)
         showProgressStrip(false);
         break;
     }
+    }
+    UnlockControls();
+    emit runEnded();
+}
+
+void TMainForm::closeAfterRun() {
+    closingAfterRun_ = true;
+    const bool closed = close();
+    closingAfterRun_ = false;
+    if (closed)
+        return; // the window is gone: state and strips stay as they are
+    // Something kept the window open: leave it usable.
+    showProgressStrip(false);
+    RunState = rsIdle;
+}
+
+void TMainForm::powerOffAnswered(const QString& refusal) {
+    if (refusal.isEmpty()) {
+        closeAfterRun();
+    } else {
+        desktop()->message(this, QStringLiteral("The computer could not be turned off: %1").arg(refusal),
+                           ProductName, Desktop::Icon::Warning);
+        showProgressStrip(false);
+        RunState = rsIdle;
     }
     UnlockControls();
     emit runEnded();

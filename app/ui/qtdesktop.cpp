@@ -2,7 +2,12 @@
 #include "app/ui/desktop.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QPointer>
+#include <QTimer>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -74,8 +79,8 @@ std::optional<QString> QtDesktop::selectFolder(QWidget* owner, const QString& ti
 }
 
 std::optional<QString> QtDesktop::saveFile(QWidget* owner, const QString& filter,
-                                           const QString& defaultSuffix) {
-    QFileDialog dialog(owner);
+                                           const QString& defaultSuffix, const QString& folder) {
+    QFileDialog dialog(owner, QString(), folder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -89,14 +94,28 @@ std::optional<QString> QtDesktop::saveFile(QWidget* owner, const QString& filter
     return dialog.selectedFiles().first();
 }
 
-void QtDesktop::shellOpen(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+bool QtDesktop::shellOpen(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-void QtDesktop::powerOff() {
+void QtDesktop::powerOff(QObject* context, PowerOffDone done) {
+    const QPointer<QObject> guard(context);
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) {
+        const QString reason = bus.lastError().message().isEmpty() ? QStringLiteral("the system bus cannot be reached")
+                                                                   : bus.lastError().message();
+        QTimer::singleShot(0, context, [done, reason] { done(reason); });
+        return;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"));
     call << false; // not interactive: no authentication prompt
-    QDBusConnection::systemBus().call(call, QDBus::NoBlock);
+    // The answer comes back on the event loop; the window stays usable while logind decides.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kPowerOffTimeoutMs), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, done] {
+        const QDBusPendingReply<> reply = *watcher;
+        watcher->deleteLater();
+        done(reply.isError() ? reply.error().message() : QString());
+    });
 }

@@ -89,7 +89,8 @@ TAboutForm::TAboutForm(QWidget* mainWindow, const QString& productName, const QS
 
     labProgramName = new QLabel(productName, image2);
     labProgramName->setObjectName(QStringLiteral("labProgramName"));
-    labProgramName->setAccessibleName(QStringLiteral("Program Name"));
+    // The two labels carry values: a screen reader hears their text, their role is the description.
+    labProgramName->setAccessibleDescription(QStringLiteral("Program Name"));
     QFont big = labProgramName->font();
     big.setPointSize(20);
     big.setBold(true);
@@ -98,7 +99,7 @@ TAboutForm::TAboutForm(QWidget* mainWindow, const QString& productName, const QS
 
     labVersion = new QLabel(QStringLiteral("Version ") + versionText, image2);
     labVersion->setObjectName(QStringLiteral("labVersion"));
-    labVersion->setAccessibleName(QStringLiteral("Version"));
+    labVersion->setAccessibleDescription(QStringLiteral("Version"));
     labVersion->setGeometry(26, 86, 340, 20);
     for (QLabel* label : {labProgramName, labVersion}) {
         label->setAttribute(Qt::WA_TranslucentBackground);

@@ -41,7 +41,8 @@ public:
             auto* edit = new QLineEdit(parent);
             edit->setFrame(false);
             static const QRegularExpression storable(QStringLiteral("[^\\[\\r\\n\\x{0}]*"));
-            edit->setValidator(new QRegularExpressionValidator(storable, edit));
+            static const QRegularExpression oneLine(QStringLiteral("[^\\r\\n\\x{0}]*"));
+            edit->setValidator(new QRegularExpressionValidator(model->iniBacked() ? storable : oneLine, edit));
             editor = edit;
         }
         editor->setObjectName(QStringLiteral("valueEditor"));

@@ -7,6 +7,7 @@
 #include "profiles/ui/gridsection.h"
 #include "profiles/ui/valuelisteditor.h"
 #include "settings/preferences.h"
+#include "settings/userfiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -238,7 +239,7 @@ void TSettingForm::LoadGeneralSettings() {
     const PreferencesResult result = ReadGeneralSettings(main_->AppDir, &settings);
     showGeneralSettings(settings);
     if (!result.ok)
-        reportFailure(result.error);
+        main_->reportUserFileError(result.error);
 }
 
 GeneralSettings TSettingForm::shownGeneralSettings() const {
@@ -255,7 +256,7 @@ GeneralSettings TSettingForm::shownGeneralSettings() const {
 void TSettingForm::SaveGeneralSettings() {
     const PreferencesResult result = WriteGeneralSettings(main_->AppDir, shownGeneralSettings());
     if (!result.ok)
-        reportFailure(result.error);
+        main_->reportUserFileError(result.error);
 }
 
 void TSettingForm::btnDefaultClick() {
@@ -266,7 +267,7 @@ void TSettingForm::btnDefaultClick() {
     const PreferencesResult result = ReadDefaultSettings(main_->AppDir, &settings);
     showGeneralSettings(settings);
     if (!result.ok)
-        reportFailure(result.error);
+        main_->reportUserFileError(result.error);
 }
 
 void TSettingForm::btnOKClick() {
@@ -298,8 +299,14 @@ void TSettingForm::cmbProfileChange() {
 }
 
 void TSettingForm::btnSaveAsClick() {
-    const std::optional<QString> target =
-        desktop_->saveFile(this, QStringLiteral("Profiles (*.cvp)|*.cvp"), QStringLiteral(".cvp"));
+    // The dialog opens in the user's profile folder, made on first use, so a saved profile joins the
+    // catalogue at the next start.
+    const QString folder = UserFiles::UserProfileDir(main_->AppDir);
+    QString folderError;
+    if (!UserFiles::EnsureDir(folder, &folderError))
+        main_->reportUserFileError(folderError);
+    const std::optional<QString> target = desktop_->saveFile(this, QStringLiteral("Profiles (*.cvp)|*.cvp"),
+                                                             QStringLiteral(".cvp"), folder);
     if (!target)
         return;
     const QString source = ProfilePathOfSelection();

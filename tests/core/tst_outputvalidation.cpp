@@ -128,9 +128,19 @@ void TestOutputValidation::fileName_data() {
     QTest::newRow("point before separator") << "a.b/clip"
                                             << "a"
                                             << "";
-    QTest::newRow("point before drive colon") << "c.d:clip"
-                                              << "c"
-                                              << "";
+    // ":" and "\\" are letters of a name, not separators.
+    QTest::newRow("colon in the name") << "Episode 1: Pilot.avi"
+                                       << "Episode 1: Pilot"
+                                       << ".avi";
+    QTest::newRow("point before a colon") << "c.d:clip"
+                                          << "c"
+                                          << ".d:clip";
+    QTest::newRow("backslash in the name") << "back\\slash.avi"
+                                           << "back\\slash"
+                                           << ".avi";
+    QTest::newRow("bracket") << "movie [1080p]"
+                             << "movie [1080p]"
+                             << "";
 }
 
 void TestOutputValidation::fileName() {

@@ -1,11 +1,17 @@
-// The preferences file: defaults, the order keys are written in, the two sections, and failed writes.
+// The preferences file: defaults, the order keys are written in, the two sections, failed writes,
+// and where the file lives (the user's configuration folder, or a portable program folder).
 
 #include "settings/preferences.h"
+#include "settings/userfiles.h"
+#include "support/clips.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 class TestPreferences : public QObject {
     Q_OBJECT
@@ -13,13 +19,15 @@ class TestPreferences : public QObject {
 private:
     QTemporaryDir tmp_;
     QString appDir_;
+    std::unique_ptr<ScopedEnv> config_; // the user's configuration folder of the current case
 
-    QString iniPath() const { return appDir_ + "Preferences.ini"; }
+    QString iniPath() const { return PreferencesFilePath(appDir_); }
     QByteArray fileText() const {
         QFile f(iniPath());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
     void writeFile(const QByteArray& text) {
+        QVERIFY(QDir().mkpath(QFileInfo(iniPath()).path()));
         QFile f(iniPath());
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(text);
@@ -32,8 +40,10 @@ private slots:
                              QString::fromLatin1(QTest::currentDataTag());
         QVERIFY(dir.mkpath(name));
         appDir_ = dir.filePath(name) + "/";
-        QFile::remove(iniPath());
+        config_ = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", appDir_ + "config");
+        QCOMPARE(iniPath(), appDir_ + "config/reelwright/Preferences.ini");
     }
+    void cleanup() { config_.reset(); }
 
     void firstRunGivesDefaultsAndCreatesTheFile() {
         GeneralSettings s;
@@ -42,21 +52,23 @@ private slots:
         s.synMode = 2;
         const PreferencesResult r = ReadGeneralSettings(appDir_, &s);
         QVERIFY(r.ok);
-        QCOMPARE(s.outputPath, appDir_);
+        QCOMPARE(s.outputPath, DefaultOutputFolder());
         QCOMPARE(s.synMode, 0);
         QCOMPARE(s.openDir, true);
         QCOMPARE(s.exit, false);
         QCOMPARE(s.turnoff, false);
         QCOMPARE(s.overwrite, true);
-        // A pure read still closes the store, which creates the (empty) file.
-        QVERIFY(QFile::exists(iniPath()));
-        QCOMPARE(fileText(), QByteArray());
+        // A read makes no folder: the user's configuration folder appears with the first write.
+        QVERIFY(!QFileInfo::exists(appDir_ + "config"));
 
+        // Without a stored profile the caller's choice stands.
         QString folder = "unchanged";
         int profile = 7;
         QVERIFY(ReadStartupPreferences(appDir_, true, &folder, &profile).ok);
-        QCOMPARE(folder, appDir_);
-        QCOMPARE(profile, 0);
+        QCOMPARE(folder, DefaultOutputFolder());
+        QCOMPARE(profile, 7);
+        // Nothing is written into the program folder.
+        QCOMPARE(QDir(appDir_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
     // The store puts every new key first in its section, so a fresh file lists them in reverse.
@@ -150,7 +162,7 @@ private slots:
 
     void defaultSection_data() {
         QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<QString>("outputPath"); // "<appDir>" for the program folder
+        QTest::addColumn<QString>("outputPath"); // "<appDir>" for the default output folder
         QTest::addColumn<int>("synMode");
         QTest::addColumn<bool>("openDir");
         QTest::addColumn<bool>("overwrite");
@@ -174,7 +186,7 @@ private slots:
         writeFile(file);
         GeneralSettings s;
         QVERIFY(ReadDefaultSettings(appDir_, &s).ok);
-        QCOMPARE(s.outputPath, outputPath == "<appDir>" ? appDir_ : outputPath);
+        QCOMPARE(s.outputPath, outputPath == "<appDir>" ? DefaultOutputFolder() : outputPath);
         QCOMPARE(s.synMode, synMode);
         QCOMPARE(s.openDir, openDir);
         QCOMPARE(s.exit, false);
@@ -198,7 +210,7 @@ private slots:
     }
 
     void failedWritesAreReported_data() {
-        QTest::addColumn<bool>("iniIsFolder"); // else the program folder lies under a regular file
+        QTest::addColumn<bool>("iniIsFolder"); // else the configuration folder lies under a regular file
         QTest::newRow("Preferences.ini is a folder") << true;
         QTest::newRow("folder path through a file") << false;
     }
@@ -212,7 +224,8 @@ private slots:
         } else {
             QFile blocker(appDir_ + "blocker");
             QVERIFY(blocker.open(QIODevice::WriteOnly));
-            appDir_ += "blocker/";
+            config_.reset(); // restores the earlier value before the new one is set
+            config_ = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", appDir_ + "blocker");
         }
 
         GeneralSettings s;
@@ -221,7 +234,9 @@ private slots:
                                             WriteGeneralSettings(appDir_, s)};
         for (const PreferencesResult& r : writes) {
             QVERIFY(!r.ok);
-            QVERIFY2(r.error.contains(iniPath()), qPrintable(r.error));
+            // The file, or the folder that could not be made for it, and the system's reason.
+            QVERIFY2(r.error.contains(iniIsFolder ? iniPath() : appDir_ + "blocker/reelwright/"), qPrintable(r.error));
+            QVERIFY2(r.error.contains(": "), qPrintable(r.error));
         }
 
         // Reads give the defaults. A file that is there but unreadable is reported; a missing one that
@@ -233,12 +248,51 @@ private slots:
         if (iniIsFolder)
             QVERIFY(read.error.contains(iniPath()));
         QCOMPARE(back.synMode, 0);
-        QCOMPARE(back.outputPath, appDir_);
+        QCOMPARE(back.outputPath, DefaultOutputFolder());
 
         if (iniIsFolder) {
             QVERIFY(QFileInfo(iniPath()).isDir());
             QVERIFY(QFile::exists(iniPath() + "/keep"));
         }
+    }
+
+    void portableProgramFolderKeepsItsFile() {
+        writeFileAt(appDir_ + "Preferences.ini", "[Main]\r\nSyn Mode=2\r\n");
+        QCOMPARE(iniPath(), appDir_ + "Preferences.ini");
+        GeneralSettings s;
+        QVERIFY(ReadGeneralSettings(appDir_, &s).ok);
+        QCOMPARE(s.synMode, 2);
+        s.synMode = 1;
+        QVERIFY(WriteGeneralSettings(appDir_, s).ok);
+        QVERIFY(fileText().contains("Syn Mode=1"));
+        QVERIFY(!QFileInfo::exists(appDir_ + "config"));
+    }
+
+    void versionComesFromTheProgramFolderOnlyByReading() {
+        QCOMPARE(ReadVersionText(appDir_), QStringLiteral("2.5"));
+        QVERIFY(!QFileInfo::exists(appDir_ + "Preferences.ini"));
+        writeFileAt(appDir_ + "Preferences.ini", "[Main]\nVersion=3.0\n"); // not the form the store writes
+        QCOMPARE(ReadVersionText(appDir_), QStringLiteral("3.0"));
+        QFile f(appDir_ + "Preferences.ini");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("[Main]\nVersion=3.0\n"));
+    }
+
+    void defaultOutputFolderIsTheVideosFolderElseHome() {
+        // The videos folder is the one the user's folders file names (XDG user dirs).
+        const QString videos = appDir_ + "My Videos";
+        writeFileAt(appDir_ + "config/user-dirs.dirs", ("XDG_VIDEOS_DIR=\"" + videos + "\"\n").toUtf8());
+        QCOMPARE(DefaultOutputFolder(), QDir::homePath() + "/"); // named but not there
+        QVERIFY(QDir().mkpath(videos));
+        QCOMPARE(DefaultOutputFolder(), videos + "/");
+    }
+
+private:
+    void writeFileAt(const QString& path, const QByteArray& text) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
     }
 };
 

@@ -116,10 +116,13 @@ void TestTaskText::isSupported_data() {
     QTest::newRow("upper case") << "/v/A.MPG" << true;
     QTest::newRow("mixed case") << "clip.Mpeg" << true;
     QTest::newRow("last of two") << "/v/a.mp4.asf" << true;
-    QTest::newRow("not accepted") << "/v/a.flv" << false;
+    QTest::newRow("added container") << "/v/a.FLV" << true;
+    QTest::newRow("short added extension") << "/v/a.ts" << true;
+    QTest::newRow("not accepted") << "/v/a.srt" << false;
+    QTest::newRow("colon and backslash are letters") << "/v/Episode 1: a\\b.mkv" << true;
     QTest::newRow("no extension") << "/v/avi" << false;
     QTest::newRow("point only in folder") << "/v.avi/clip" << false;
-    QTest::newRow("point only in drive folder") << "C:a.avi\\clip" << false;
+    QTest::newRow("extension runs on past a backslash") << "C:a.avi\\clip" << false; // ".avi\\clip"
     QTest::newRow("longer extension") << "/v/a.avix" << false;
     QTest::newRow("bare dot") << "/v/a." << false;
 }
@@ -150,14 +153,19 @@ void TestTaskText::ensureBackslash() {
 }
 
 void TestTaskText::inputTypes() {
-    QCOMPARE(InputExts(), QStringList({".avi", ".mpg", ".mpeg", ".mp4", ".wmv", ".mov", ".vob", ".asf"}));
-    QCOMPARE(InputMask(), QStringLiteral("*.avi;*.mpg;*.mpeg;*.mp4;*.wmv;*.mov;*.vob;*.asf;"));
+    QCOMPARE(InputExts(), QStringList({".avi", ".mpg", ".mpeg", ".mp4", ".wmv", ".mov", ".vob", ".asf", ".mkv",
+                                       ".webm", ".m4v", ".ts", ".mts", ".m2ts", ".flv", ".3gp", ".ogv"}));
+    const QString mask = QStringLiteral("*.avi;*.mpg;*.mpeg;*.mp4;*.wmv;*.mov;*.vob;*.asf;*.mkv;*.webm;*.m4v;*.ts;"
+                                        "*.mts;*.m2ts;*.flv;*.3gp;*.ogv;");
+    QCOMPARE(InputMask(), mask);
     QCOMPARE(OpenDialogFilter(),
-             QStringLiteral("All Support Files(*.avi;*.mpg;*.mpeg;*.mp4;*.wmv;*.mov;*.vob;*.asf;)|"
-                            "*.avi;*.mpg;*.mpeg;*.mp4;*.wmv;*.mov;*.vob;*.asf;|"
-                            "AVI Files (*.avi)|*.avi|MPG Files (*.mpg)|*.mpg|MPEG Files (*.mpeg)|*.mpeg|"
-                            "MP4 Files (*.mp4)|*.mp4|WMV Files (*.wmv)|*.wmv|MOV Files (*.mov)|*.mov|"
-                            "VOB Files (*.vob)|*.vob|ASF Files (*.asf)|*.asf|All Files (*.*)|*.*"));
+             QStringLiteral("All Support Files(") + mask + QStringLiteral(")|") + mask +
+                 QStringLiteral("|AVI Files (*.avi)|*.avi|MPG Files (*.mpg)|*.mpg|MPEG Files (*.mpeg)|*.mpeg|"
+                                "MP4 Files (*.mp4)|*.mp4|WMV Files (*.wmv)|*.wmv|MOV Files (*.mov)|*.mov|"
+                                "VOB Files (*.vob)|*.vob|ASF Files (*.asf)|*.asf|MKV Files (*.mkv)|*.mkv|"
+                                "WEBM Files (*.webm)|*.webm|M4V Files (*.m4v)|*.m4v|TS Files (*.ts)|*.ts|"
+                                "MTS Files (*.mts)|*.mts|M2TS Files (*.m2ts)|*.m2ts|FLV Files (*.flv)|*.flv|"
+                                "3GP Files (*.3gp)|*.3gp|OGV Files (*.ogv)|*.ogv|All Files (*.*)|*.*"));
 }
 
 QTEST_APPLESS_MAIN(TestTaskText)

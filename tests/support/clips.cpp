@@ -47,11 +47,14 @@ QString MakeClip(const QString& dir, const QString& fileName, double seconds, co
                      QString::number(seconds),
                      "-pix_fmt",
                      "yuv420p"};
-    if (ext == "mp4" || ext == "mov" || ext == "mkv")
+    if (ext == "mp4" || ext == "mov" || ext == "mkv" || ext == "3gp")
         args << "-c:v"
              << "libx264"
              << "-preset"
              << "ultrafast";
+    if (ext == "3gp") // the container's own sound codec is not built into every encoder
+        args << "-c:a"
+             << "aac";
     args << extraArgs << out;
     if (!RunTool(QStringLiteral(RW_FFMPEG), args) || !QFileInfo(out).isFile())
         return {};
@@ -113,8 +116,11 @@ ScopedEnv::~ScopedEnv() {
 }
 
 TestProgramDir::TestProgramDir(const QString& encoder, bool copyProfiles) {
-    if (!dir_.isValid())
+    if (!dir_.isValid() || !home_.isValid())
         return;
+    config_.emplace("XDG_CONFIG_HOME", userHome() + "config");
+    data_.emplace("XDG_DATA_HOME", userHome() + "data");
+    state_.emplace("XDG_STATE_HOME", userHome() + "state");
     valid_ = QFile::link(encoder, encoderPath()) && QDir().mkpath(profilesDir());
     if (valid_ && copyProfiles) {
         const QDir shipped(QStringLiteral(RW_PROFILES_DIR));
@@ -125,6 +131,9 @@ TestProgramDir::TestProgramDir(const QString& encoder, bool copyProfiles) {
 
 QString TestProgramDir::path() const {
     return dir_.path() + '/';
+}
+QString TestProgramDir::userHome() const {
+    return home_.path() + '/';
 }
 QString TestProgramDir::encoderPath() const {
     return path() + "wmaspi.dll";

@@ -51,8 +51,10 @@ private:
 };
 
 // A throw-away program folder: a temporary directory holding "wmaspi.dll" as a link to encoder
-// and a "Profiles/" folder, filled with the shipped profiles when copyProfiles is set. Removed
-// with the object.
+// and a "Profiles/" folder, filled with the shipped profiles when copyProfiles is set. The user's
+// folders (XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME) point into a second temporary directory
+// while it lives, so a window made on it never sees another test's (or the real) preferences and
+// profiles. Removed with the object.
 class TestProgramDir {
 public:
     explicit TestProgramDir(const QString& encoder = QStringLiteral(RW_FFMPEG), bool copyProfiles = true);
@@ -60,8 +62,11 @@ public:
     QString path() const;        // ends in "/", as the program's AppDir does
     QString encoderPath() const; // path() + "wmaspi.dll"
     QString profilesDir() const; // path() + "Profiles/"
+    QString userHome() const;    // the folder the XDG variables point into, ends in "/"
 
 private:
     QTemporaryDir dir_;
+    QTemporaryDir home_;
+    std::optional<ScopedEnv> config_, data_, state_;
     bool valid_ = false;
 };

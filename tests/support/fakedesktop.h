@@ -24,8 +24,15 @@ public:
     QQueue<QString> saveAnswers;     // results of saveFile; cancel when empty
     QStringList folderTitles;        // titles the folder picker was shown with
     QStringList openFilters;         // filters the open dialog was shown with
+    QStringList saveFolders;         // folders the save dialog opened in
     QStringList shellOpened;         // paths handed to shellOpen
+    bool shellOpenWorks = true;      // what shellOpen answers
     int powerOffs = 0;
+    // The login manager's answer to powerOff, given at once: empty accepts, a text refuses. With
+    // holdPowerOff the answer waits in pendingPowerOff until the test calls it.
+    QString powerOffRefusal;
+    bool holdPowerOff = false;
+    std::function<void()> pendingPowerOff;
 
     void message(QWidget*, const QString& text, const QString& caption, Icon icon) override {
         messages.append({text, caption, icon});
@@ -44,11 +51,22 @@ public:
             return std::nullopt;
         return folderAnswers.dequeue();
     }
-    std::optional<QString> saveFile(QWidget*, const QString&, const QString&) override {
+    std::optional<QString> saveFile(QWidget*, const QString&, const QString&, const QString& folder) override {
+        saveFolders.append(folder);
         if (saveAnswers.isEmpty())
             return std::nullopt;
         return saveAnswers.dequeue();
     }
-    void shellOpen(const QString& path) override { shellOpened.append(path); }
-    void powerOff() override { ++powerOffs; }
+    bool shellOpen(const QString& path) override {
+        shellOpened.append(path);
+        return shellOpenWorks;
+    }
+    void powerOff(QObject*, PowerOffDone done) override {
+        ++powerOffs;
+        const QString refusal = powerOffRefusal;
+        if (holdPowerOff)
+            pendingPowerOff = [done, refusal] { done(refusal); };
+        else
+            done(refusal);
+    }
 };

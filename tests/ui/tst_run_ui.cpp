@@ -52,13 +52,13 @@ public:
         events << QStringLiteral("ask:") + text;
         return FakeDesktop::askYesNo(owner, text, caption);
     }
-    void shellOpen(const QString& path) override {
+    bool shellOpen(const QString& path) override {
         events << QStringLiteral("open:") + path;
-        FakeDesktop::shellOpen(path);
+        return FakeDesktop::shellOpen(path);
     }
-    void powerOff() override {
+    void powerOff(QObject* context, PowerOffDone done) override {
         events << QStringLiteral("poweroff");
-        FakeDesktop::powerOff();
+        FakeDesktop::powerOff(context, done);
     }
 };
 
@@ -339,6 +339,47 @@ private slots:
             QCOMPARE(w.desktop.messages[0].caption, QStringLiteral("Complete"));
             QCOMPARE(w.desktop.messages[0].icon, Desktop::Icon::Warning);
             QCOMPARE(w.outputs(), QStringList{"a.mp4"});
+        }
+    }
+
+    void turnOffWaitsForTheLoginManager_data() {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("accepted: the window closes") << QString() << true;
+        QTest::newRow("refused: a message, the window stays usable") << QStringLiteral("Access denied") << false;
+    }
+    void turnOffWaitsForTheLoginManager() {
+        QFETCH(QString, refusal);
+        QFETCH(bool, closed);
+        auto env = useScript({"progress 10 2 10"});
+        Window w;
+        w.open();
+        w.addTasks({"a.avi"});
+        w.form->SettingForm->chkTurnoff->setChecked(true);
+        w.desktop.holdPowerOff = true;
+        w.desktop.powerOffRefusal = refusal;
+        w.form->tbtnStartClick();
+        QTRY_VERIFY_WITH_TIMEOUT(bool(w.desktop.pendingPowerOff), 20000);
+
+        // Until the answer comes, the window is open and the run not over.
+        QSignalSpy ended(w.form.get(), &TMainForm::runEnded);
+        QTest::qWait(50);
+        QVERIFY(w.form->isVisible());
+        QCOMPARE(w.desktop.events, QStringList{"poweroff"});
+        QCOMPARE(ended.size(), 0);
+
+        w.desktop.pendingPowerOff();
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(w.form->isVisible(), !closed);
+        if (closed) {
+            QCOMPARE(w.desktop.events, (QStringList{"poweroff", "close"}));
+        } else {
+            QCOMPARE(w.desktop.events,
+                     (QStringList{"poweroff", "message:The computer could not be turned off: Access denied"}));
+            QCOMPARE(w.form->RunState, int(rsIdle));
+            QVERIFY(w.form->panBottomLeft->isHidden());
+            QVERIFY(w.form->tbtnStart->isEnabled());
+            QVERIFY(w.form->tbtnAddFile->isEnabled());
         }
     }
 
