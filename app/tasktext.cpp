@@ -133,12 +133,12 @@ qint64 RoundHalfEven(double value) {
 }
 
 const QStringList& InputExts() {
-    static const QStringList exts = {QStringLiteral(".avi"), QStringLiteral(".mpg"), QStringLiteral(".mpeg"),
-                                     QStringLiteral(".mp4"), QStringLiteral(".wmv"), QStringLiteral(".mov"),
-                                     QStringLiteral(".vob"), QStringLiteral(".asf"), QStringLiteral(".mkv"),
-                                     QStringLiteral(".webm"), QStringLiteral(".m4v"), QStringLiteral(".ts"),
-                                     QStringLiteral(".mts"), QStringLiteral(".m2ts"), QStringLiteral(".flv"),
-                                     QStringLiteral(".3gp"), QStringLiteral(".ogv")};
+    static const QStringList exts = {
+        QStringLiteral(".avi"), QStringLiteral(".mpg"),  QStringLiteral(".mpeg"), QStringLiteral(".mp4"),
+        QStringLiteral(".wmv"), QStringLiteral(".mov"),  QStringLiteral(".vob"),  QStringLiteral(".asf"),
+        QStringLiteral(".mkv"), QStringLiteral(".webm"), QStringLiteral(".m4v"),  QStringLiteral(".ts"),
+        QStringLiteral(".mts"), QStringLiteral(".m2ts"), QStringLiteral(".flv"),  QStringLiteral(".3gp"),
+        QStringLiteral(".ogv")};
     return exts;
 }
 

@@ -26,8 +26,8 @@ public:
     // The folder picker; no value when the user cancels.
     virtual std::optional<QString> selectFolder(QWidget* owner, const QString& title) = 0;
     // The save dialog without an overwrite prompt, opening in folder; no value when the user cancels.
-    virtual std::optional<QString> saveFile(QWidget* owner, const QString& filter, const QString& defaultSuffix,
-                                            const QString& folder) = 0;
+    virtual std::optional<QString> saveFile(QWidget* owner, const QString& filter,
+                                            const QString& defaultSuffix, const QString& folder) = 0;
     // Opens a file or folder with the desktop's application for it; false when nothing could show it.
     virtual bool shellOpen(const QString& path) = 0;
     // Asks the system to shut down and power off without waiting for it: done runs later on the

@@ -93,7 +93,8 @@ void TMainForm::FormCreate(const QStringList& args) {
     HelpFilePath = AppDir + QStringLiteral("Reelhelp.html");
     QCoreApplication::setApplicationName(ProductName);
     setWindowTitle(ProductName + QStringLiteral(" V") + VersionText);
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("org.reelwright.Reelwright"), QIcon(QStringLiteral(":/icons/reelwright.png"))));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("org.reelwright.Reelwright"),
+                                   QIcon(QStringLiteral(":/icons/reelwright.png"))));
 
     InputExts = ::InputExts();
     InputMask = ::InputMask();
@@ -208,7 +209,8 @@ void TMainForm::ltvTaskResize(int newWidth) {
 
 void TMainForm::tbtnHelpClick() {
     if (!QFileInfo(HelpFilePath).isFile())
-        desktop_->message(this, QStringLiteral("The manual cannot be shown: %1 is missing.").arg(HelpFilePath),
+        desktop_->message(this,
+                          QStringLiteral("The manual cannot be shown: %1 is missing.").arg(HelpFilePath),
                           ProductName, Desktop::Icon::Warning);
     else if (!desktop_->shellOpen(HelpFilePath))
         desktop_->message(this,
@@ -224,12 +226,13 @@ bool TMainForm::encoderPresent() const {
 }
 
 void TMainForm::reportMissingEncoder() {
-    desktop_->message(this,
-                      QStringLiteral("ffmpeg is missing, and Reelwright cannot read or convert videos without "
-                                     "it (%1 leads to no program).\n\nInstall it with\n    sudo apt install "
-                                     "ffmpeg\nand start Reelwright again.")
-                          .arg(EncoderPath),
-                      ProductName, Desktop::Icon::Critical);
+    desktop_->message(
+        this,
+        QStringLiteral("ffmpeg is missing, and Reelwright cannot read or convert videos without "
+                       "it (%1 leads to no program).\n\nInstall it with\n    sudo apt install "
+                       "ffmpeg\nand start Reelwright again.")
+            .arg(EncoderPath),
+        ProductName, Desktop::Icon::Critical);
 }
 
 void TMainForm::reportUserFileError(const QString& error) {
@@ -270,8 +273,8 @@ void TMainForm::bbtnBrowserClick() {
 void TMainForm::bbtnOpenClick() {
     const QString folder = edtOutputdir->text();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        desktop_->message(this, QStringLiteral("The output folder %1 does not exist.").arg(folder), ProductName,
-                          Desktop::Icon::Information);
+        desktop_->message(this, QStringLiteral("The output folder %1 does not exist.").arg(folder),
+                          ProductName, Desktop::Icon::Information);
     else if (!desktop_->shellOpen(folder))
         desktop_->message(this,
                           QStringLiteral("The output folder %1 cannot be shown: no file manager is set up on "

@@ -271,7 +271,7 @@ private:
     void showProgressStrip(bool on);
     void closeAfterRun();                          // the Exit completion action
     void powerOffAnswered(const QString& refusal); // the Turn off completion action, once answered
-    bool confirmCloseDuringRun(); // false keeps the window open
+    bool confirmCloseDuringRun();                  // false keeps the window open
 
     Desktop* desktop_;
     TaskListModel* taskModel_;

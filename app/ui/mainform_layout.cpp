@@ -204,8 +204,8 @@ void TMainForm::buildLayout() {
         place(caption(panBottomLeft, objectName, text, QRect()), metrics.horizontalAdvance(text) + 4);
     };
     captionAt(QStringLiteral("labConverting"), QStringLiteral("Converting:"));
-    labConvertingFile = valueLabel(panBottomLeft, QStringLiteral("labConvertingFile"), QStringLiteral("No File"),
-                                   QStringLiteral("Converting File"));
+    labConvertingFile = valueLabel(panBottomLeft, QStringLiteral("labConvertingFile"),
+                                   QStringLiteral("No File"), QStringLiteral("Converting File"));
     place(labConvertingFile, 222); // fixed: a long name is cut, not widened
     x += 6;
     captionAt(QStringLiteral("labElapsedCaption"), QStringLiteral("Time Elapsed:"));
@@ -382,8 +382,8 @@ void TMainForm::buildPreviewPane() {
                             ToolPicture::Pause);
     sbtnStop =
         speedButton(panPreviewButton, QStringLiteral("sbtnStop"), QStringLiteral("Stop"), ToolPicture::Stop);
-    labPreviewTime = valueLabel(panPreviewButton, QStringLiteral("labPreviewTime"), QStringLiteral("00:00:00"),
-                                QStringLiteral("Preview Time"));
+    labPreviewTime = valueLabel(panPreviewButton, QStringLiteral("labPreviewTime"),
+                                QStringLiteral("00:00:00"), QStringLiteral("Preview Time"));
     labPreviewTime->setFixedSize(56, 22);
     labPreviewTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     buttons->addWidget(sbtnPlay);

@@ -6,12 +6,12 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QPointer>
-#include <QTimer>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -102,8 +102,9 @@ void QtDesktop::powerOff(QObject* context, PowerOffDone done) {
     const QPointer<QObject> guard(context);
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
-        const QString reason = bus.lastError().message().isEmpty() ? QStringLiteral("the system bus cannot be reached")
-                                                                   : bus.lastError().message();
+        const QString reason = bus.lastError().message().isEmpty()
+                                   ? QStringLiteral("the system bus cannot be reached")
+                                   : bus.lastError().message();
         QTimer::singleShot(0, context, [done, reason] { done(reason); });
         return;
     }

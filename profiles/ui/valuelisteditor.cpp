@@ -42,7 +42,8 @@ public:
             edit->setFrame(false);
             static const QRegularExpression storable(QStringLiteral("[^\\[\\r\\n\\x{0}]*"));
             static const QRegularExpression oneLine(QStringLiteral("[^\\r\\n\\x{0}]*"));
-            edit->setValidator(new QRegularExpressionValidator(model->iniBacked() ? storable : oneLine, edit));
+            edit->setValidator(
+                new QRegularExpressionValidator(model->iniBacked() ? storable : oneLine, edit));
             editor = edit;
         }
         editor->setObjectName(QStringLiteral("valueEditor"));

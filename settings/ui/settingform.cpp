@@ -305,8 +305,8 @@ void TSettingForm::btnSaveAsClick() {
     QString folderError;
     if (!UserFiles::EnsureDir(folder, &folderError))
         main_->reportUserFileError(folderError);
-    const std::optional<QString> target = desktop_->saveFile(this, QStringLiteral("Profiles (*.cvp)|*.cvp"),
-                                                             QStringLiteral(".cvp"), folder);
+    const std::optional<QString> target =
+        desktop_->saveFile(this, QStringLiteral("Profiles (*.cvp)|*.cvp"), QStringLiteral(".cvp"), folder);
     if (!target)
         return;
     const QString source = ProfilePathOfSelection();

@@ -68,7 +68,8 @@ private slots:
         QCOMPARE(folder, DefaultOutputFolder());
         QCOMPARE(profile, 7);
         // Nothing is written into the program folder.
-        QCOMPARE(QDir(appDir_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(appDir_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
     }
 
     // The store puts every new key first in its section, so a fresh file lists them in reverse.
@@ -235,7 +236,8 @@ private slots:
         for (const PreferencesResult& r : writes) {
             QVERIFY(!r.ok);
             // The file, or the folder that could not be made for it, and the system's reason.
-            QVERIFY2(r.error.contains(iniIsFolder ? iniPath() : appDir_ + "blocker/reelwright/"), qPrintable(r.error));
+            QVERIFY2(r.error.contains(iniIsFolder ? iniPath() : appDir_ + "blocker/reelwright/"),
+                     qPrintable(r.error));
             QVERIFY2(r.error.contains(": "), qPrintable(r.error));
         }
 

@@ -153,10 +153,12 @@ void TestTaskText::ensureBackslash() {
 }
 
 void TestTaskText::inputTypes() {
-    QCOMPARE(InputExts(), QStringList({".avi", ".mpg", ".mpeg", ".mp4", ".wmv", ".mov", ".vob", ".asf", ".mkv",
-                                       ".webm", ".m4v", ".ts", ".mts", ".m2ts", ".flv", ".3gp", ".ogv"}));
-    const QString mask = QStringLiteral("*.avi;*.mpg;*.mpeg;*.mp4;*.wmv;*.mov;*.vob;*.asf;*.mkv;*.webm;*.m4v;*.ts;"
-                                        "*.mts;*.m2ts;*.flv;*.3gp;*.ogv;");
+    QCOMPARE(InputExts(),
+             QStringList({".avi", ".mpg", ".mpeg", ".mp4", ".wmv", ".mov", ".vob", ".asf", ".mkv", ".webm",
+                          ".m4v", ".ts", ".mts", ".m2ts", ".flv", ".3gp", ".ogv"}));
+    const QString mask =
+        QStringLiteral("*.avi;*.mpg;*.mpeg;*.mp4;*.wmv;*.mov;*.vob;*.asf;*.mkv;*.webm;*.m4v;*.ts;"
+                       "*.mts;*.m2ts;*.flv;*.3gp;*.ogv;");
     QCOMPARE(InputMask(), mask);
     QCOMPARE(OpenDialogFilter(),
              QStringLiteral("All Support Files(") + mask + QStringLiteral(")|") + mask +

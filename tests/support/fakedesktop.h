@@ -51,7 +51,8 @@ public:
             return std::nullopt;
         return folderAnswers.dequeue();
     }
-    std::optional<QString> saveFile(QWidget*, const QString&, const QString&, const QString& folder) override {
+    std::optional<QString> saveFile(QWidget*, const QString&, const QString&,
+                                    const QString& folder) override {
         saveFolders.append(folder);
         if (saveAnswers.isEmpty())
             return std::nullopt;

@@ -9,7 +9,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSlider>
@@ -45,6 +47,19 @@ private slots:
             QVERIFY2(
                 unnamedControls(window).isEmpty(),
                 qPrintable(window->objectName() + QStringLiteral(": ") + unnamedControls(window).join(u' ')));
+    }
+
+    void aboutLabelsAreHeardByTheirText() {
+        TestProgramDir dir(QStringLiteral(RW_FFMPEG), false);
+        FakeDesktop desktop;
+        TMainForm form(dir.path(), {}, &desktop);
+        form.CreateDialogs();
+        form.AboutForm->show();
+        QAccessibleInterface* version = QAccessible::queryAccessibleInterface(form.AboutForm->labVersion);
+        QVERIFY(version);
+        QCOMPARE(version->text(QAccessible::Name), QStringLiteral("Version 2.5"));
+        QCOMPARE(version->text(QAccessible::Description), QStringLiteral("Version"));
+        form.AboutForm->hide();
     }
 
     void toolBarButtonsAreNamedByTheirHints() {

@@ -1,10 +1,14 @@
 // The main window as it starts: enabled states, caption, filter, profile list, the command line,
 // dropped files, the resize rules and the buttons that only open something. Each window runs in a
 // throw-away program folder with the real encoder, so the command-line files are really probed.
+#include "app/tasktext.h"
 #include "app/ui/mainform.h"
+#include "settings/preferences.h"
+#include "settings/userfiles.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -49,7 +53,7 @@ class TestMainFormStartup : public QObject {
     Q_OBJECT
 
     QTemporaryDir media_; // the clips the command line and the drops name
-    QString clip_, upperMpg_, flv_, noExt_, folder_;
+    QString clip_, upperMpg_, flv_, noExt_, srt_, folder_;
 
     std::unique_ptr<TMainForm> makeForm(TestProgramDir& dir, FakeDesktop& desktop,
                                         const QStringList& args = {}) {
@@ -70,6 +74,8 @@ private slots:
         noExt_ = m + QStringLiteral("noext");
         QVERIFY(QFile::copy(clip_, flv_));
         QVERIFY(QFile::copy(clip_, noExt_));
+        srt_ = m + QStringLiteral("d.srt");
+        QVERIFY(writeText(srt_, "1\n"));
         folder_ = m + QStringLiteral("folder");
         QVERIFY(QDir().mkpath(folder_ + QStringLiteral("/inner")));
         QVERIFY(QFile::copy(clip_, folder_ + QStringLiteral("/e.mov")));
@@ -88,16 +94,12 @@ private slots:
 
         QCOMPARE(form->windowTitle(), QStringLiteral("Reelwright V2.5"));
         QCOMPARE(form->AppDir, dir.path());
-        QCOMPARE(form->edtOutputdir->text(), dir.path());
+        QCOMPARE(form->edtOutputdir->text(), DefaultOutputFolder());
         QCOMPARE(form->EncoderPath, dir.path() + QStringLiteral("wmaspi.dll"));
         QCOMPARE(form->HelpFilePath, dir.path() + QStringLiteral("Reelhelp.html"));
-        QCOMPARE(form->InputMask, QStringLiteral("*.avi;*.mpg;*.mpeg;*.mp4;*.wmv;*.mov;*.vob;*.asf;"));
-        QCOMPARE(form->OpenDialogFilterText,
-                 QStringLiteral(
-                     "All Support Files(*.avi;*.mpg;*.mpeg;*.mp4;*.wmv;*.mov;*.vob;*.asf;)|*.avi;*.mpg;"
-                     "*.mpeg;*.mp4;*.wmv;*.mov;*.vob;*.asf;|AVI Files (*.avi)|*.avi|MPG Files (*.mpg)|*.mpg|"
-                     "MPEG Files (*.mpeg)|*.mpeg|MP4 Files (*.mp4)|*.mp4|WMV Files (*.wmv)|*.wmv|MOV Files "
-                     "(*.mov)|*.mov|VOB Files (*.vob)|*.vob|ASF Files (*.asf)|*.asf|All Files (*.*)|*.*"));
+        QCOMPARE(form->InputMask, InputMask());
+        QCOMPARE(form->OpenDialogFilterText, OpenDialogFilter());
+        QVERIFY(!form->windowIcon().isNull());
         QCOMPARE(form->taskModel()->rowCount(), 0);
         QCOMPARE(columnWidths(*form), (QVector<int>{260, 90, 80, 100}));
         QVERIFY(form->panBottomLeft->isHidden());
@@ -158,9 +160,11 @@ private slots:
 
     void unreadablePreferencesAreReportedNotFatal() {
         TestProgramDir dir;
-        QVERIFY(QDir().mkdir(dir.path() + QStringLiteral("Preferences.ini")));
+        QVERIFY(QDir().mkpath(PreferencesFilePath(dir.path())));
         FakeDesktop desktop;
         auto form = makeForm(dir, desktop);
+        form->CreateDialogs();
+        form->show(); // the dialog's and the window's reads both fail: one message
         QCOMPARE(form->windowTitle(), QStringLiteral("Reelwright V2.5"));
         QCOMPARE(desktop.messages.size(), 1);
         QVERIFY(desktop.messages[0].text.contains(QStringLiteral("Preferences.ini")));
@@ -185,31 +189,45 @@ private slots:
     void commandLine_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("notAdded"); // named in one message
         const QString m = media_.path() + u'/';
         const QString f = folder_ + u'/';
         QTest::newRow("files in order, upper-case extension")
-            << QStringList{upperMpg_, clip_} << QStringList{upperMpg_, clip_};
-        QTest::newRow("other types and no extension skipped")
-            << QStringList{flv_, noExt_, clip_} << QStringList{clip_};
-        QTest::newRow("missing entries skipped")
-            << QStringList{m + "missing.avi", clip_} << QStringList{clip_};
+            << QStringList{upperMpg_, clip_} << QStringList{upperMpg_, clip_} << QStringList{};
+        QTest::newRow("other types and no extension reported")
+            << QStringList{flv_, noExt_, srt_, clip_} << QStringList{flv_, clip_}
+            << QStringList{noExt_, srt_};
+        QTest::newRow("missing entries reported")
+            << QStringList{m + "missing.avi", clip_} << QStringList{clip_} << QStringList{m + "missing.avi"};
         QTest::newRow("folder adds its own files")
-            << QStringList{folder_} << QStringList{f + "d.mp4", f + "e.mov"};
+            << QStringList{folder_} << QStringList{f + "d.mp4", f + "e.mov"} << QStringList{};
         QTest::newRow("list file, rest ignored")
-            << QStringList{m + "list.TMP", clip_} << QStringList{upperMpg_, f + "d.mp4", f + "e.mov"};
-        QTest::newRow("unreadable list file") << QStringList{m + "gone.tmp", clip_} << QStringList{};
+            << QStringList{m + "list.TMP", clip_} << QStringList{upperMpg_, f + "d.mp4", f + "e.mov"}
+            << QStringList{m + "missing.avi"};
+        QTest::newRow("unreadable list file")
+            << QStringList{m + "gone.tmp", clip_} << QStringList{} << QStringList{};
+        // Relative to the working folder, which the test sets to the media folder.
+        QTest::newRow("relative paths made absolute")
+            << QStringList{"a.avi", "./folder/../a.avi", "folder"}
+            << QStringList{clip_, f + "d.mp4", f + "e.mov"} << QStringList{};
     }
 
     void commandLine() {
         QFETCH(QStringList, args);
         QFETCH(QStringList, expected);
+        QFETCH(QStringList, notAdded);
         TestProgramDir dir;
         FakeDesktop desktop;
+        const QString working = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(media_.path()));
         auto form = makeForm(dir, desktop, args);
+        QVERIFY(QDir::setCurrent(working));
         QCOMPARE(captions(*form), expected);
         QCOMPARE(form->tbtnStart->isEnabled(), !expected.isEmpty());
         QCOMPARE(form->tbtnClear->isEnabled(), !expected.isEmpty());
-        QVERIFY(desktop.messages.isEmpty());
+        QCOMPARE(desktop.messages.size(), notAdded.isEmpty() ? 0 : 1);
+        for (const QString& name : notAdded)
+            QVERIFY2(desktop.messages[0].text.contains(name), qPrintable(desktop.messages[0].text));
         if (!expected.isEmpty())
             QVERIFY(!form->taskModel()->subItem(0, 0).isEmpty()); // probed: a length text
     }
@@ -219,8 +237,8 @@ private slots:
         FakeDesktop desktop;
         auto form = makeForm(dir, desktop);
         auto* data = new QMimeData;
-        data->setUrls({QUrl::fromLocalFile(folder_), QUrl::fromLocalFile(flv_), QUrl::fromLocalFile(clip_),
-                       QUrl(QStringLiteral("https://example.invalid/x.avi"))});
+        data->setUrls({QUrl::fromLocalFile(folder_), QUrl::fromLocalFile(srt_), QUrl::fromLocalFile(clip_),
+                       QUrl::fromLocalFile(noExt_), QUrl(QStringLiteral("https://example.invalid/x.avi"))});
         // A drop reaches the widget that accepted the drag's entry.
         const auto drop = [&] {
             QDragEnterEvent enter(QPoint(100, 150), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
@@ -234,11 +252,15 @@ private slots:
         drop();
         QCOMPARE(form->taskModel()->rowCount(), 0);
         QVERIFY(!form->tbtnStart->isEnabled());
+        QVERIFY(desktop.messages.isEmpty());
 
         form->ltvTask->setEnabled(true);
         drop();
         const QString f = folder_ + u'/';
         QCOMPARE(captions(*form), (QStringList{f + "d.mp4", f + "e.mov", clip_}));
+        // The files that were not taken are named in one message.
+        QCOMPARE(desktop.messages.size(), 1);
+        QVERIFY(desktop.messages[0].text.contains(srt_) && desktop.messages[0].text.contains(noExt_));
         QVERIFY(form->tbtnUp->isEnabled() && form->tbtnStart->isEnabled());
         delete data;
     }
@@ -347,12 +369,115 @@ private slots:
         form->edtOutputdir->setText(dir.path() + QStringLiteral("nowhere/"));
         form->bbtnOpen->click();
         QVERIFY(desktop.shellOpened.isEmpty());
+        QCOMPARE(desktop.messages.size(), 1);
+        QVERIFY(desktop.messages[0].text.contains(dir.path() + QStringLiteral("nowhere/")));
 
+        form->tbtnHelp->click(); // the manual is missing: said, not handed on
+        QVERIFY(desktop.shellOpened.isEmpty());
+        QCOMPARE(desktop.messages.size(), 2);
+        QVERIFY(desktop.messages[1].text.contains(form->HelpFilePath));
+
+        QVERIFY(writeText(form->HelpFilePath, "<html></html>"));
+        desktop.messages.clear();
         form->edtOutputdir->setText(dir.profilesDir()); // an existing folder, passed on unchanged
         form->bbtnOpen->click();
-        form->tbtnHelp->click(); // no existence test
+        form->tbtnHelp->click();
         QCOMPARE(desktop.shellOpened,
                  (QStringList{dir.profilesDir(), dir.path() + QStringLiteral("Reelhelp.html")}));
+        QVERIFY(desktop.messages.isEmpty());
+
+        // Nothing on the desktop can show them.
+        desktop.shellOpenWorks = false;
+        form->bbtnOpen->click();
+        form->tbtnHelp->click();
+        QCOMPARE(desktop.messages.size(), 2);
+        QVERIFY(desktop.messages[0].text.contains(dir.profilesDir()));
+        QVERIFY(desktop.messages[1].text.contains(form->HelpFilePath));
+    }
+
+    void missingEncoderIsSaidOnceAtStart_data() {
+        QTest::addColumn<bool>("deadLink");
+        QTest::newRow("no encoder") << false;
+        QTest::newRow("dead link") << true;
+    }
+    void missingEncoderIsSaidOnceAtStart() {
+        QFETCH(bool, deadLink);
+        TestProgramDir dir;
+        QVERIFY(QFile::remove(dir.encoderPath()));
+        if (deadLink)
+            QVERIFY(QFile::link(dir.path() + QStringLiteral("gone/ffmpeg"), dir.encoderPath()));
+        FakeDesktop desktop;
+        auto form = makeForm(dir, desktop);
+        form->CreateDialogs();
+        form->show();
+        QCOMPARE(desktop.messages.size(), 1);
+        QVERIFY(desktop.messages[0].text.contains(QStringLiteral("ffmpeg is missing")));
+        QVERIFY(desktop.messages[0].text.contains(QStringLiteral("sudo apt install ffmpeg")));
+        form->close();
+        QCOMPARE(desktop.messages.size(), 1);
+    }
+
+    // An installed program: preferences and the user's profiles live in the user's folders, the
+    // catalogue joins both, the first run picks the everyday profile and the videos folder, and the
+    // program folder is never written.
+    void userFilesLiveOutsideTheProgramFolder() {
+        TestProgramDir dir;
+        const QString own = UserFiles::UserProfileDir(dir.path());
+        QVERIFY(own.startsWith(dir.userHome()));
+        QVERIFY(QDir().mkpath(own));
+        // One own profile, and one that stands in for a shipped one.
+        QVERIFY(QFile::copy(dir.profilesDir() + QStringLiteral("MP4 - H.264 AAC.cvp"),
+                            own + QStringLiteral("Mine.cvp")));
+        QVERIFY(writeText(own + QStringLiteral("MP4 - H.264 AAC.cvp"), "[Main]\r\nType=m4v\r\nPara=0\r\n"));
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+        FakeDesktop desktop;
+        {
+            auto form = makeForm(dir, desktop);
+            form->CreateDialogs();
+            form->show();
+            QStringList items;
+            for (int i = 0; i < form->cmbProfile->count(); ++i)
+                items << form->cmbProfile->itemText(i);
+            QCOMPARE(items.count(QStringLiteral("MP4 - H.264 AAC")), 1);
+            QVERIFY(items.contains(QStringLiteral("Mine")));
+            QCOMPARE(items.size(), QDir(dir.profilesDir()).entryList({"*.cvp"}).size() + 1);
+            QCOMPARE(form->cmbProfile->currentText(), QStringLiteral("MP4 - H.264 AAC"));
+            QCOMPARE(form->ProfileExt, QStringLiteral(".m4v")); // the user's file won
+            QCOMPARE(form->edtOutputdir->text(), DefaultOutputFolder());
+            form->cmbProfile->setCurrentIndex(form->cmbProfile->findText(QStringLiteral("Mine")));
+            form->edtOutputdir->setText(QStringLiteral("/videos/mine/"));
+            form->close();
+        }
+        QVERIFY(desktop.messages.isEmpty());
+        QVERIFY(QFileInfo(PreferencesFilePath(dir.path())).isFile());
+        QVERIFY(PreferencesFilePath(dir.path()).startsWith(dir.userHome()));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+
+        // The next start finds what was kept.
+        auto again = makeForm(dir, desktop);
+        again->CreateDialogs();
+        again->show();
+        QCOMPARE(again->cmbProfile->currentText(), QStringLiteral("Mine"));
+        QCOMPARE(again->edtOutputdir->text(), QStringLiteral("/videos/mine/"));
+        again->close();
+    }
+
+    void valueLabelsAreHeardByTheirText() {
+        TestProgramDir dir;
+        FakeDesktop desktop;
+        auto form = makeForm(dir, desktop);
+        form->show();
+        for (QLabel* label : {form->labElapsed, form->labRemaining, form->labCurProgress,
+                              form->labTotalProgress, form->labPreviewTime, form->labConvertingFile}) {
+            QAccessibleInterface* item = QAccessible::queryAccessibleInterface(label);
+            QVERIFY(item);
+            QCOMPARE(item->text(QAccessible::Name), label->text());
+            label->setText(QStringLiteral("00:01:02"));
+            QCOMPARE(item->text(QAccessible::Name), QStringLiteral("00:01:02"));
+            QVERIFY(!item->text(QAccessible::Description).isEmpty()); // its role
+        }
+        form->hide();
     }
 };
 

@@ -346,7 +346,8 @@ private slots:
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<bool>("closed");
         QTest::newRow("accepted: the window closes") << QString() << true;
-        QTest::newRow("refused: a message, the window stays usable") << QStringLiteral("Access denied") << false;
+        QTest::newRow("refused: a message, the window stays usable")
+            << QStringLiteral("Access denied") << false;
     }
     void turnOffWaitsForTheLoginManager() {
         QFETCH(QString, refusal);
@@ -374,8 +375,9 @@ private slots:
         if (closed) {
             QCOMPARE(w.desktop.events, (QStringList{"poweroff", "close"}));
         } else {
-            QCOMPARE(w.desktop.events,
-                     (QStringList{"poweroff", "message:The computer could not be turned off: Access denied"}));
+            QCOMPARE(
+                w.desktop.events,
+                (QStringList{"poweroff", "message:The computer could not be turned off: Access denied"}));
             QCOMPARE(w.form->RunState, int(rsIdle));
             QVERIFY(w.form->panBottomLeft->isHidden());
             QVERIFY(w.form->tbtnStart->isEnabled());
@@ -387,7 +389,13 @@ private slots:
         Window w;
         w.open();
         w.addTasks({"a.avi", "b.avi"});
-        QFile::remove(w.dir.encoderPath()); // the encoder is gone after the files were added
+        // After the files were added the encoder is replaced by something that cannot be started.
+        QFile::remove(w.dir.encoderPath());
+        QFile garbage(w.dir.encoderPath());
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(64, '\x01'));
+        garbage.close();
+        QVERIFY(garbage.setPermissions(garbage.permissions() | QFile::ExeOwner));
         QSignalSpy ended(w.form.get(), &TMainForm::runEnded);
         w.form->tbtnStartClick();
         QVERIFY(ended.wait(10000));
@@ -399,6 +407,22 @@ private slots:
         QCOMPARE(w.form->RunState, int(rsIdle));
         QVERIFY(w.form->panBottomLeft->isHidden());
         QVERIFY(w.form->tbtnStart->isEnabled());
+    }
+
+    void startWithoutTheEncoderSaysHowToInstallIt() {
+        Window w;
+        w.open();
+        w.addTasks({"a.avi"});
+        QFile::remove(w.dir.encoderPath()); // a dead link: ffmpeg was removed after the start
+        QVERIFY(QFile::link(w.work.path() + QStringLiteral("/gone/ffmpeg"), w.dir.encoderPath()));
+        w.form->tbtnStartClick();
+        QCOMPARE(w.desktop.messages.size(), 1);
+        QVERIFY(w.desktop.messages[0].text.contains(QStringLiteral("ffmpeg is missing")));
+        QVERIFY(w.desktop.messages[0].text.contains(QStringLiteral("sudo apt install ffmpeg")));
+        QCOMPARE(w.status(0), QStringLiteral("OK"));
+        QCOMPARE(w.form->RunState, int(rsIdle));
+        QVERIFY(w.form->tbtnStart->isEnabled());
+        QVERIFY(w.form->panBottomLeft->isHidden());
     }
 
     void closeDuringRun_data() {

@@ -4,7 +4,9 @@
 #include "profiles/newinifile.h"
 #include "profiles/ui/gridsection.h"
 #include "profiles/ui/valuelisteditor.h"
+#include "settings/preferences.h"
 #include "settings/ui/settingform.h"
+#include "settings/userfiles.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"
 
@@ -43,6 +45,7 @@ QByteArray readAll(const QString& path) {
 }
 
 bool writeAll(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
@@ -78,7 +81,7 @@ class TestSettings : public QObject {
             writeAll(dir.profilesDir() + "alpha.cvp", profileText("800"));
             writeAll(dir.profilesDir() + "beta.cvp", profileText("400"));
         }
-        QString ini() const { return dir.path() + "Preferences.ini"; }
+        QString ini() const { return PreferencesFilePath(dir.path()); }
         QString alpha() const { return dir.profilesDir() + "alpha.cvp"; }
         QString beta() const { return dir.profilesDir() + "beta.cvp"; }
         // Start-up as the program does it: the main window, its dialogs, then the window is shown.
@@ -101,10 +104,10 @@ private slots:
         TSettingForm* dlg = p.start();
         QVERIFY(dlg);
 
-        QCOMPARE(p.form->edtOutputdir->text(), p.dir.path());
+        QCOMPARE(p.form->edtOutputdir->text(), DefaultOutputFolder());
         QCOMPARE(p.form->cmbProfile->currentText(), QStringLiteral("alpha"));
         QCOMPARE(gridValue(p.form->vleVideo, "Bit Rate"), QStringLiteral("800"));
-        QCOMPARE(dlg->edtOutputDir->text(), p.dir.path());
+        QCOMPARE(dlg->edtOutputDir->text(), DefaultOutputFolder());
         QCOMPARE(dlg->cmbSyn->currentText(), QStringLiteral("Auto"));
         QVERIFY(dlg->chkOpenDir->isChecked());
         QVERIFY(!dlg->chkExit->isChecked());
@@ -120,7 +123,7 @@ private slots:
         QCOMPARE(readAll(p.ini()),
                  "[Main]\r\nOverwrite=1\r\nAuto Turn Off=0\r\nAuto Exit=0\r\nAuto Open Dir=1\r\n"
                  "Syn Mode=0\r\nOutput Path=" +
-                     p.dir.path().toUtf8() + "\r\nProfile=0\r\n");
+                     DefaultOutputFolder().toUtf8() + "\r\nProfile=0\r\n");
     }
 
     void dialogLayout() {
@@ -205,7 +208,7 @@ private slots:
             QCOMPARE(dlg->cmbSyn->currentIndex(), 0);
             QVERIFY(dlg->rdbOverWrite->isChecked());
             QVERIFY(!dlg->rdbRename->isChecked());
-            QCOMPARE(dlg->edtOutputDir->text(), p.dir.path());
+            QCOMPARE(dlg->edtOutputDir->text(), DefaultOutputFolder());
         } else {
             QVERIFY(dlg->chkOpenDir->isChecked());
             QVERIFY(dlg->chkExit->isChecked());
@@ -216,14 +219,14 @@ private slots:
 
         // Cancel restores nothing: the controls are the live settings and are written at exit.
         dlg->btnCancel->click();
-        QCOMPARE(p.form->edtOutputdir->text(), p.dir.path());
+        QCOMPARE(p.form->edtOutputdir->text(), DefaultOutputFolder());
         QCOMPARE(readAll(p.ini()), before);
         p.closeMain();
         QCOMPARE(iniValue(p.ini(), "Main", "Auto Open Dir"), answer ? "0" : "1");
         QCOMPARE(iniValue(p.ini(), "Main", "Auto Exit"), answer ? "0" : "1");
         QCOMPARE(iniValue(p.ini(), "Main", "Syn Mode"), answer ? "0" : "2");
         QCOMPARE(iniValue(p.ini(), "Main", "Overwrite"), answer ? "1" : "0");
-        QCOMPARE(iniValue(p.ini(), "Main", "Output Path"), p.dir.path());
+        QCOMPARE(iniValue(p.ini(), "Main", "Output Path"), DefaultOutputFolder());
     }
 
     void okCopiesTheFolderAndSavesTheGeneralSettings() {
@@ -235,7 +238,7 @@ private slots:
         dlg->sbtnBrowse->click();
         QCOMPARE(p.desktop.folderTitles, QStringList{"Select the output directory."});
         QCOMPARE(dlg->edtOutputDir->text(), QStringLiteral("/videos/out/"));
-        QCOMPARE(p.form->edtOutputdir->text(), p.dir.path()); // only on OK
+        QCOMPARE(p.form->edtOutputdir->text(), DefaultOutputFolder()); // only on OK
         dlg->chkTurnoff->setChecked(true);
 
         dlg->btnOK->click();
@@ -312,6 +315,11 @@ private slots:
         editValue(dlg->vleVideo, "Bit Rate", "640");
 
         dlg->btnSaveAs->click(); // cancelled: nothing happens
+        // The dialog opens in the user's profile folder, made for it.
+        const QString own = UserFiles::UserProfileDir(p.dir.path());
+        QCOMPARE(p.desktop.saveFolders, QStringList{own});
+        QVERIFY(QFileInfo(own).isDir());
+        QVERIFY(own.startsWith(p.dir.userHome()));
         const QString target = p.dir.path() + "copy.cvp";
         QVERIFY(writeAll(target, "old contents\r\n"));
         p.desktop.saveAnswers.enqueue(target);
@@ -357,20 +365,18 @@ private slots:
         Program p;
         QVERIFY(QDir().mkpath(p.ini())); // the program cannot create its preferences file
         TSettingForm* dlg = p.start();
-        QVERIFY(!p.desktop.messages.isEmpty());
-        for (const FakeDesktop::Message& m : p.desktop.messages) {
-            QVERIFY2(m.text.contains(p.ini()), qPrintable(m.text));
-            QCOMPARE(m.caption, QStringLiteral("Reelwright"));
-            QCOMPARE(m.icon, Desktop::Icon::Warning);
-        }
+        // One message per start names the file, however many reads and writes fail after it.
+        QCOMPARE(p.desktop.messages.size(), 1);
+        QVERIFY2(p.desktop.messages[0].text.contains(p.ini()), qPrintable(p.desktop.messages[0].text));
+        QCOMPARE(p.desktop.messages[0].caption, QStringLiteral("Reelwright"));
+        QCOMPARE(p.desktop.messages[0].icon, Desktop::Icon::Warning);
         // The defaults apply all the same.
         QVERIFY(dlg->chkOpenDir->isChecked());
 
         p.desktop.messages.clear();
         p.form->tbtnSettingClick();
         dlg->btnOK->click();
-        QCOMPARE(p.desktop.messages.size(), 1);
-        QVERIFY(p.desktop.messages.at(0).text.contains(p.ini()));
+        QCOMPARE(p.desktop.messages.size(), 0);
         QVERIFY(p.form->isEnabled());
 
         // A profile that cannot be written is reported with its name.
@@ -388,8 +394,7 @@ private slots:
 
         p.desktop.messages.clear();
         p.closeMain();
-        QCOMPARE(p.desktop.messages.size(), 1);
-        QVERIFY(p.desktop.messages.at(0).text.contains(p.ini()));
+        QCOMPARE(p.desktop.messages.size(), 0);
         QVERIFY(QFileInfo(p.ini()).isDir());
     }
 };

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -311,6 +312,34 @@ private slots:
             w.form->ltvTaskClick();
             QVERIFY(w.form->vleOutput->editingEnabled());
         }
+    }
+
+    void newFilenameKeepsColonsBackslashesAndBrackets() {
+        Window w;
+        w.desktop.openAnswers.enqueue({"/v/Episode 1: Pilot.avi"});
+        w.form->tbtnAddFileClick();
+        QCOMPARE(w.row(0).NewFileName, QStringLiteral("Episode 1: Pilot"));
+        QCOMPARE(w.grid("New Filename"), QStringLiteral("Episode 1: Pilot.mp4"));
+        w.desktop.openAnswers.enqueue({"/v/back\\slash.avi"});
+        w.form->tbtnAddFileClick();
+        QCOMPARE(w.row(1).NewFileName, QStringLiteral("back\\slash"));
+
+        // The output grid's values stay in the task list, so its editor takes "[" (the profile
+        // grids, written into INI files, do not).
+        w.select({0});
+        w.form->ltvTaskClick();
+        ValueListEditor* g = w.form->vleOutput;
+        g->setFocus();
+        g->setCurrentIndex(g->model()->index(0, 1));
+        g->edit(g->currentIndex());
+        auto* edit = qobject_cast<QLineEdit*>(g->activeEditor());
+        QVERIFY(edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("movie [1080p]"));
+        QCOMPARE(edit->text(), QStringLiteral("movie [1080p]"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_COMPARE(w.row(0).NewFileName, QStringLiteral("movie [1080p]"));
+        QVERIFY(!w.form->vleVideo->model()->accepts(QStringLiteral("a[b")));
     }
 
     void firstSelectedRowIsEdited() {
