@@ -276,8 +276,18 @@ void TSettingForm::btnOKClick() {
     const QString path = ProfilePathOfSelection();
     if (QFileInfo::exists(path)) {
         QString error;
-        if (!SaveProfile(path, {vleVideo->model(), vleAudio->model(), vleAdvanced->model()}, &error))
+        const std::array<const ValueListModel*, 3> grids{vleVideo->model(), vleAudio->model(),
+                                                         vleAdvanced->model()};
+        // A shipped profile in a program folder the user may not write is saved as the user's own
+        // profile of the same name, which takes its place from then on.
+        const QString ownFolder = UserFiles::UserProfileDir(main_->AppDir);
+        if (!QFileInfo(path).isWritable() && !path.startsWith(ownFolder)) {
+            const QString own = ownFolder + cmbProfile->currentText() + QStringLiteral(".cvp");
+            if (!UserFiles::EnsureDir(ownFolder, &error) || !SaveProfileAs(path, own, grids, &error))
+                reportFailure(error);
+        } else if (!SaveProfile(path, grids, &error)) {
             reportFailure(error);
+        }
     }
     if (main_->cmbProfile->currentText() == cmbProfile->currentText())
         main_->cmbProfileChange();
