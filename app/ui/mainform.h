@@ -45,6 +45,7 @@ class QVideoWidget;
 class TAboutForm;
 class TSettingForm;
 class TSizeForm;
+class TaskListSaver;
 class ValueListEditor;
 class ValueListModel;
 
@@ -156,6 +157,7 @@ public:
     QAction* AddDirectorys1 = nullptr;
     QAction* Remove1 = nullptr;
     QAction* Clear1 = nullptr;
+    QAction* RemoveCompleted1 = nullptr;
 
     TAboutForm* AboutForm = nullptr;
     TSettingForm* SettingForm = nullptr;
@@ -190,6 +192,7 @@ public slots:
     void tbtnAddDirClick();
     void tbtnRemoveClick();
     void tbtnClearClick();
+    void RemoveCompleted1Click();
     void tbtnUpClick();
     void tbtnDownClick();
     void ltvTaskClick();
@@ -250,6 +253,8 @@ private:
     void buildProfileBox();
     void buildPreviewPane();
     void connectHandlers();
+    // The list saved by the last session comes back, and from then on every change is saved.
+    void RestoreTaskList();
     bool ltvTaskKeyDown(int key); // true when handled
     // Run wiring (mainform_run.cpp).
     void onTaskStarted(int row, const QString& fileName, const QString& commandLine);
@@ -263,6 +268,7 @@ private:
     Desktop* desktop_;
     TaskListModel* taskModel_;
     BatchRun* batch_ = nullptr;
+    TaskListSaver* taskSaver_ = nullptr; // null when the saved list could not be set aside
     bool shownOnce_ = false;
     bool closingAfterRun_ = false;
     QWidget* tipWindow_ = nullptr; // the one reused "Tip:" balloon

@@ -113,8 +113,11 @@ ScopedEnv::~ScopedEnv() {
 }
 
 TestProgramDir::TestProgramDir(const QString& encoder, bool copyProfiles) {
-    if (!dir_.isValid())
+    if (!dir_.isValid() || !home_.isValid())
         return;
+    config_ = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", homePath() + "config");
+    data_ = std::make_unique<ScopedEnv>("XDG_DATA_HOME", homePath() + "data");
+    state_ = std::make_unique<ScopedEnv>("XDG_STATE_HOME", homePath() + "state");
     valid_ = QFile::link(encoder, encoderPath()) && QDir().mkpath(profilesDir());
     if (valid_ && copyProfiles) {
         const QDir shipped(QStringLiteral(RW_PROFILES_DIR));
@@ -131,4 +134,7 @@ QString TestProgramDir::encoderPath() const {
 }
 QString TestProgramDir::profilesDir() const {
     return path() + "Profiles/";
+}
+QString TestProgramDir::homePath() const {
+    return home_.path() + '/';
 }

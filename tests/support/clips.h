@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <optional>
 
 // Makes dir/fileName: a clip of `seconds` seconds with a 160x120 test picture at 25 frames per
@@ -52,7 +53,9 @@ private:
 
 // A throw-away program folder: a temporary directory holding "wmaspi.dll" as a link to encoder
 // and a "Profiles/" folder, filled with the shipped profiles when copyProfiles is set. Removed
-// with the object.
+// with the object. While it lives, the user's XDG folders (config, data, state) point into a
+// throw-away home of its own, so a window started on it never reads or writes the real home and
+// nothing it saves (the task list) reaches another test.
 class TestProgramDir {
 public:
     explicit TestProgramDir(const QString& encoder = QStringLiteral(RW_FFMPEG), bool copyProfiles = true);
@@ -60,8 +63,11 @@ public:
     QString path() const;        // ends in "/", as the program's AppDir does
     QString encoderPath() const; // path() + "wmaspi.dll"
     QString profilesDir() const; // path() + "Profiles/"
+    QString homePath() const;    // the throw-away home holding config/, data/ and state/; ends in "/"
 
 private:
     QTemporaryDir dir_;
+    QTemporaryDir home_;
+    std::unique_ptr<ScopedEnv> config_, data_, state_;
     bool valid_ = false;
 };
