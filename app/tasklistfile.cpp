@@ -41,6 +41,32 @@ const TextField kFields[] = {{"InputFile", &ltvItemData::InputFile},
                              {"ClipStartText", &ltvItemData::ClipStartText},
                              {"ClipEndText", &ltvItemData::ClipEndText}};
 
+// text as a JSON string: UTF-8, with quotes, backslashes and control characters escaped.
+void AppendJsonString(QByteArray& out, const QString& text) {
+    static const char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text.toUtf8()) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u == '"' || u == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u == '\n') {
+            out += "\\n";
+        } else if (u == '\r') {
+            out += "\\r";
+        } else if (u == '\t') {
+            out += "\\t";
+        } else if (u < 0x20) {
+            out += "\\u00";
+            out += kHex[u >> 4];
+            out += kHex[u & 0xf];
+        } else {
+            out += c; // bytes of multi-byte characters are all >= 0x80 and never need escaping
+        }
+    }
+    out += '"';
+}
+
 TaskListParse Damaged(const QString& why) {
     TaskListParse result;
     result.problem = TaskListParse::Problem::Damaged;
@@ -125,28 +151,49 @@ TaskListParse ParseTaskList(const QByteArray& bytes) {
 }
 
 QByteArray SerializeTaskList(const QVector<SavedTask>& tasks) {
-    QJsonArray array;
-    for (const SavedTask& task : tasks) {
-        QJsonObject object;
+    // Written directly rather than through QJsonDocument, which takes many times as long for a long
+    // list; ParseTaskList reads it with QJsonDocument. One task a line keeps the file readable.
+    QByteArray out;
+    out.reserve(128 + tasks.size() * 400);
+    out += "{\n";
+    AppendJsonString(out, kFormatKey);
+    out += ": ";
+    AppendJsonString(out, kFormatName);
+    out += ",\n";
+    AppendJsonString(out, kVersionKey);
+    out += ": " + QByteArray::number(kTaskListVersion) + ",\n";
+    AppendJsonString(out, kTasksKey);
+    out += ": [";
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        out += i == 0 ? "\n{" : ",\n{";
+        bool first = true;
+        auto member = [&out, &first](QLatin1String key, const QString& value) {
+            out += first ? "\"" : ", \"";
+            first = false;
+            out += key;
+            out += "\": ";
+            AppendJsonString(out, value);
+        };
         for (const TextField& f : kFields)
-            object.insert(QLatin1String(f.key), task.rec.*f.field);
-        if (!task.statusTip.isEmpty())
-            object.insert(kStatusTipKey, task.statusTip);
-        array.append(object);
+            member(QLatin1String(f.key), tasks[i].rec.*f.field);
+        if (!tasks[i].statusTip.isEmpty())
+            member(QLatin1String("StatusTip"), tasks[i].statusTip);
+        out += '}';
     }
-    QJsonObject top;
-    top.insert(kFormatKey, kFormatName);
-    top.insert(kVersionKey, kTaskListVersion);
-    top.insert(kTasksKey, array);
-    return QJsonDocument(top).toJson(QJsonDocument::Indented);
+    out += "\n]\n}\n";
+    return out;
 }
 
 QVector<SavedTask> SnapshotTasks(const TaskListModel& model) {
     QVector<SavedTask> tasks;
     tasks.reserve(model.rowCount());
+    // The texts only: the seconds GetTaskData would compute are not saved, and with many rows
+    // computing them would be most of the time this takes on the event loop.
     for (int row = 0; row < model.rowCount(); ++row) {
         SavedTask task;
-        GetTaskData(model, row, selAll, task.rec);
+        task.rec.InputFile = model.caption(row);
+        for (int sub = 0; sub < TaskListModel::kSubItems; ++sub)
+            task.rec.*kFields[sub + 1].field = model.subItem(row, sub);
         task.statusTip = model.statusToolTip(row);
         tasks.append(task);
     }

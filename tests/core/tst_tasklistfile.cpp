@@ -95,7 +95,8 @@ private slots:
 void TestTaskListFile::roundTripKeepsEveryTextButConverting() {
     const QVector<SavedTask> tasks = {
         Task(QStringLiteral("/v/plain.avi"), kStatusOK),
-        Task(QStringLiteral("/v/\"quoted\" \\ back\\slash,\ttab\nnewline.mp4"), kStatusComplete),
+        Task(QStringLiteral("/v/\"quoted\" \\ back\\slash,\ttab\nnewline\x01\x1f\x7f\b\f.mp4"),
+             kStatusComplete),
         Task(QStringLiteral("/v/Ünïcödé 映画 🎬.mov"), kStatusFailed, QStringLiteral("line 1\r\nline 2")),
         Task(QStringLiteral("/v/running.avi"), kStatusConverting),
         Task(QStringLiteral("/v/stopped.avi"), kStatusStop),
@@ -120,7 +121,6 @@ void TestTaskListFile::roundTripKeepsEveryTextButConverting() {
     const QVector<SavedTask> again = SnapshotTasks(model);
     for (int i = 0; i < again.size(); ++i)
         QCOMPARE(Texts(again[i]), Texts(back.tasks[i]));
-    QCOMPARE(again[0].rec.ClipStartSec, 10.0); // seconds follow their texts
 }
 
 void TestTaskListFile::unusableBytes_data() {
