@@ -13,3 +13,5 @@ void MoveUp(TaskListModel& model, QVector<bool>& selected);
 void MoveDown(TaskListModel& model, QVector<bool>& selected);
 // Deletes the selected rows, last to first; selected keeps one (cleared) flag per remaining row.
 void RemoveSelected(TaskListModel& model, QVector<bool>& selected);
+// Deletes the rows whose status is "Complete", last to first; selected keeps the flags of the rest.
+void RemoveCompleted(TaskListModel& model, QVector<bool>& selected);

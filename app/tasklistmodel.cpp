@@ -90,6 +90,8 @@ void TaskListModel::setSubItem(int row, int index, const QString& text) {
     if (index < kColumns - 1) {
         const QModelIndex cell = this->index(row, index + 1);
         emit dataChanged(cell, cell, {Qt::DisplayRole});
+    } else {
+        emit hiddenTextChanged(row, index);
     }
 }
 

@@ -39,6 +39,10 @@ public:
     // First row whose caption equals text exactly (letter case counts), or -1.
     int findCaption(const QString& text) const;
 
+signals:
+    // A sub-item without a column changed (dataChanged covers the shown ones).
+    void hiddenTextChanged(int row, int subItem);
+
 private:
     struct Row {
         QString caption;

@@ -2,6 +2,7 @@
 // only open something (Help, About, Browse, Open).
 #include "app/ui/mainform.h"
 
+#include "app/tasklistfile.h"
 #include "app/tasktext.h"
 #include "app/ui/desktop.h"
 #include "dialogs/ui/aboutform.h"
@@ -10,6 +11,7 @@
 #include "profiles/ui/valuelisteditor.h"
 #include "settings/preferences.h"
 #include "settings/ui/settingform.h"
+#include "settings/userfiles.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -66,6 +68,9 @@ TMainForm::TMainForm(const QString& appDir, const QStringList& args, Desktop* de
 }
 
 TMainForm::~TMainForm() {
+    // Whatever the list still owes its file is written while the rows exist.
+    if (taskSaver_)
+        taskSaver_->flush();
     // The dialogs refer back to this window; they go while it is still whole.
     delete SizeForm;
     delete SettingForm;
@@ -106,6 +111,7 @@ void TMainForm::FormCreate(const QStringList& args) {
     if (!encoderPresent())
         reportMissingEncoder();
 
+    RestoreTaskList();
     QStringList entries = args;
     if (!args.isEmpty() && IsSupported(args.first(), {QStringLiteral(".tmp")}))
         entries = readListFile(args.first());
@@ -139,6 +145,21 @@ void TMainForm::FormCreate(const QStringList& args) {
     // Centred on the screen the window opens on.
     if (QScreen* s = screen())
         move(s->availableGeometry().center() - rect().center());
+}
+
+void TMainForm::RestoreTaskList() {
+    const QString path = UserFiles::StateDir(AppDir) + TaskListFileName();
+    const TaskListLoad load = LoadTaskList(path);
+    AppendTasks(*taskModel_, load.tasks);
+    if (!load.message.isEmpty())
+        desktop_->message(this, load.message, ProductName, Desktop::Icon::Warning);
+    if (!load.mayWrite)
+        return;
+    // Connected after the rows came back: an unchanged list is not written again.
+    taskSaver_ = new TaskListSaver(taskModel_, path, this);
+    connect(taskSaver_, &TaskListSaver::saveFailed, this, [this](const QString& message) {
+        desktop_->message(this, message, ProductName, Desktop::Icon::Warning);
+    });
 }
 
 void TMainForm::DropFiles(const QStringList& names) {
@@ -297,6 +318,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         return;
     }
     SavePreferences();
+    if (taskSaver_)
+        taskSaver_->flush();
     event->accept();
 }
 

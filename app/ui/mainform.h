@@ -45,6 +45,7 @@ class QVideoWidget;
 class TAboutForm;
 class TSettingForm;
 class TSizeForm;
+class TaskListSaver;
 class ValueListEditor;
 class ValueListModel;
 
@@ -157,6 +158,7 @@ public:
     QAction* AddDirectorys1 = nullptr;
     QAction* Remove1 = nullptr;
     QAction* Clear1 = nullptr;
+    QAction* RemoveCompleted1 = nullptr;
 
     TAboutForm* AboutForm = nullptr;
     TSettingForm* SettingForm = nullptr;
@@ -201,6 +203,7 @@ public slots:
     void tbtnAddDirClick();
     void tbtnRemoveClick();
     void tbtnClearClick();
+    void RemoveCompleted1Click();
     void tbtnUpClick();
     void tbtnDownClick();
     void ltvTaskClick();
@@ -261,6 +264,8 @@ private:
     void buildProfileBox();
     void buildPreviewPane();
     void connectHandlers();
+    // The list saved by the last session comes back, and from then on every change is saved.
+    void RestoreTaskList();
     bool ltvTaskKeyDown(int key); // true when handled
     // Run wiring (mainform_run.cpp).
     void onTaskStarted(int row, const QString& fileName, const QString& commandLine);
@@ -276,6 +281,7 @@ private:
     Desktop* desktop_;
     TaskListModel* taskModel_;
     BatchRun* batch_ = nullptr;
+    TaskListSaver* taskSaver_ = nullptr; // null when the saved list could not be set aside
     bool shownOnce_ = false;
     bool userFileErrorShown_ = false;
     bool closingAfterRun_ = false;

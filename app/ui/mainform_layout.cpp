@@ -277,6 +277,8 @@ void TMainForm::buildLayout() {
     ppmTask->addSeparator();
     Remove1 = menuItem(ppmTask, QStringLiteral("Remove1"), QStringLiteral("Remove"));
     Clear1 = menuItem(ppmTask, QStringLiteral("Clear1"), QStringLiteral("Clear"));
+    RemoveCompleted1 =
+        menuItem(ppmTask, QStringLiteral("RemoveCompleted1"), QStringLiteral("Remove Completed"));
 
     timerTime = new QTimer(this);
     timerTime->setObjectName(QStringLiteral("timerTime"));
@@ -418,6 +420,7 @@ void TMainForm::connectHandlers() {
     connect(AddDirectorys1, &QAction::triggered, this, &TMainForm::tbtnAddDirClick);
     connect(Remove1, &QAction::triggered, this, &TMainForm::tbtnRemoveClick);
     connect(Clear1, &QAction::triggered, this, &TMainForm::tbtnClearClick);
+    connect(RemoveCompleted1, &QAction::triggered, this, &TMainForm::RemoveCompleted1Click);
     connect(ppmTask, &QMenu::aboutToShow, this, &TMainForm::ppmTaskPopup);
     connect(ltvTask, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { ppmTask->popup(ltvTask->viewport()->mapToGlobal(pos)); });

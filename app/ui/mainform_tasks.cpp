@@ -286,6 +286,21 @@ void TMainForm::tbtnClearClick() {
     DisableListButtons();
 }
 
+void TMainForm::RemoveCompleted1Click() {
+    // The list is locked while a run writes statuses into it.
+    if (RunState != rsIdle)
+        return;
+    const int current = CurrentRow(ltvTask);
+    QVector<bool> selected = SelectionFlags(*taskModel_, selectedRows());
+    RemoveCompleted(*taskModel_, selected);
+    ApplySelection(ltvTask, selected, current);
+    // The grid keeps showing a task that stayed; one that went takes the grid's values with it.
+    if (!gridTask_.isEmpty() && taskModel_->findCaption(gridTask_) < 0)
+        ltvTaskClick();
+    if (taskModel_->rowCount() == 0)
+        DisableListButtons();
+}
+
 void TMainForm::tbtnUpClick() {
     const int current = CurrentRow(ltvTask);
     QVector<bool> selected = SelectionFlags(*taskModel_, selectedRows());
@@ -332,6 +347,7 @@ void TMainForm::ppmTaskPopup() {
     AddDirectorys1->setEnabled(true);
     Remove1->setEnabled(anySelected);
     Clear1->setEnabled(taskModel_->rowCount() > 0);
+    RemoveCompleted1->setEnabled(taskModel_->rowCount() > 0 && RunState == rsIdle);
 }
 
 bool TMainForm::ltvTaskKeyDown(int key) {

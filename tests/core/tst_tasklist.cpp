@@ -72,6 +72,8 @@ private slots:
     void move();
     void removeSelected();
     void removeUpdatesSelectionModel();
+    void removeCompletedKeepsOthersAndTheirSelection();
+    void everySubItemChangeIsSignalled();
 };
 
 void TestTaskList::visibleColumns() {
@@ -309,6 +311,36 @@ void TestTaskList::removeUpdatesSelectionModel() {
     model.clearTasks();
     QVERIFY(selection.selectedRows().isEmpty());
     QCOMPARE(model.rowCount(), 0);
+}
+
+void TestTaskList::removeCompletedKeepsOthersAndTheirSelection() {
+    QObject owner;
+    TaskListModel& model = *Rows("ABCDE", &owner);
+    for (int row : {0, 2, 4})
+        model.setSubItem(row, 2, kStatusComplete);
+    model.setSubItem(1, 2, QStringLiteral("complete")); // another text, not the status
+    QVector<bool> selected = Flags("xx.x.");
+    RemoveCompleted(model, selected);
+    QCOMPARE(Captions(model), QStringLiteral("BD"));
+    QCOMPARE(Marks(selected), QStringLiteral("xx"));
+    QCOMPARE(model.subItem(1, 9), QStringLiteral("D9"));
+
+    RemoveCompleted(model, selected);
+    QCOMPARE(Captions(model), QStringLiteral("BD"));
+}
+
+void TestTaskList::everySubItemChangeIsSignalled() {
+    // Texts without a column have no cell to report; they still announce the change.
+    QObject owner;
+    TaskListModel& model = *Rows("AB", &owner);
+    QSignalSpy shown(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy hidden(&model, &TaskListModel::hiddenTextChanged);
+    for (int k = 0; k < TaskListModel::kSubItems; ++k)
+        model.setSubItem(1, k, QStringLiteral("x"));
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(hidden.size(), 7);
+    QCOMPARE(hidden.first(), (QVariantList{1, 3}));
+    QCOMPARE(hidden.last(), (QVariantList{1, 9}));
 }
 
 QTEST_APPLESS_MAIN(TestTaskList)

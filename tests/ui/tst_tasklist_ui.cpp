@@ -186,14 +186,15 @@ private slots:
             w.form->AddTaskFile(QStringLiteral("/v/%1.avi").arg(r));
         w.select(selected);
         // Earlier states must not leak into the next opening.
-        for (QAction* a :
-             {w.form->Open1, w.form->AddFiles1, w.form->AddDirectorys1, w.form->Remove1, w.form->Clear1})
+        for (QAction* a : {w.form->Open1, w.form->AddFiles1, w.form->AddDirectorys1, w.form->Remove1,
+                           w.form->Clear1, w.form->RemoveCompleted1})
             a->setEnabled(!a->isEnabled());
         w.form->ppmTaskPopup();
 
         QCOMPARE(w.form->Open1->isEnabled(), open);
         QCOMPARE(w.form->Remove1->isEnabled(), remove);
         QCOMPARE(w.form->Clear1->isEnabled(), clear);
+        QCOMPARE(w.form->RemoveCompleted1->isEnabled(), clear);
         QVERIFY(w.form->AddFiles1->isEnabled());
         QVERIFY(w.form->AddDirectorys1->isEnabled());
     }

@@ -1,0 +1,363 @@
+#include "app/tasklistfile.h"
+
+#include "settings/userfiles.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QSet>
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+const QString kFormatKey = QStringLiteral("format");
+const QString kFormatName = QStringLiteral("reelwright task list");
+const QString kVersionKey = QStringLiteral("version");
+const QString kTasksKey = QStringLiteral("tasks");
+const QString kStatusTipKey = QStringLiteral("StatusTip");
+
+struct TextField {
+    const char* key;
+    QString ltvItemData::*field;
+};
+
+// The record's texts by the names the file uses, caption first.
+const TextField kFields[] = {{"InputFile", &ltvItemData::InputFile},
+                             {"LengthText", &ltvItemData::LengthText},
+                             {"SizeText", &ltvItemData::SizeText},
+                             {"StatusText", &ltvItemData::StatusText},
+                             {"NewFileName", &ltvItemData::NewFileName},
+                             {"OutputExt", &ltvItemData::OutputExt},
+                             {"StartTimeText", &ltvItemData::StartTimeText},
+                             {"EndTimeText", &ltvItemData::EndTimeText},
+                             {"ClipLengthText", &ltvItemData::ClipLengthText},
+                             {"ClipStartText", &ltvItemData::ClipStartText},
+                             {"ClipEndText", &ltvItemData::ClipEndText}};
+
+// text as a JSON string: UTF-8, with quotes, backslashes and control characters escaped.
+void AppendJsonString(QByteArray& out, const QString& text) {
+    static const char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text.toUtf8()) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u == '"' || u == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u == '\n') {
+            out += "\\n";
+        } else if (u == '\r') {
+            out += "\\r";
+        } else if (u == '\t') {
+            out += "\\t";
+        } else if (u < 0x20) {
+            out += "\\u00";
+            out += kHex[u >> 4];
+            out += kHex[u & 0xf];
+        } else {
+            out += c; // bytes of multi-byte characters are all >= 0x80 and never need escaping
+        }
+    }
+    out += '"';
+}
+
+TaskListParse Damaged(const QString& why) {
+    TaskListParse result;
+    result.problem = TaskListParse::Problem::Damaged;
+    result.error = why;
+    return result;
+}
+
+// A name beside path that is not taken yet: path + "." + kind + "-" + time, then "-2", "-3" ...
+QString SetAsideName(const QString& path, const QString& kind) {
+    const QString base = path + QLatin1Char('.') + kind + QLatin1Char('-') +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = base + QLatin1Char('-') + QString::number(n);
+    return name;
+}
+
+} // namespace
+
+QString TaskListFileName() {
+    return QStringLiteral("tasklist.json");
+}
+
+TaskListParse ParseTaskList(const QByteArray& bytes) {
+    QJsonParseError jsonError;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &jsonError);
+    if (jsonError.error != QJsonParseError::NoError)
+        return Damaged(QStringLiteral("not readable at byte %1 (%2)")
+                           .arg(jsonError.offset)
+                           .arg(jsonError.errorString()));
+    if (!doc.isObject())
+        return Damaged(QStringLiteral("not a task list"));
+    const QJsonObject top = doc.object();
+    if (top.value(kFormatKey).toString() != kFormatName)
+        return Damaged(QStringLiteral("not a task list"));
+
+    // The version decides how the rest is read, so it is looked at before anything else.
+    const QJsonValue versionValue = top.value(kVersionKey);
+    const double version = versionValue.toDouble(-1);
+    if (!versionValue.isDouble() || version != std::trunc(version) || version < 1)
+        return Damaged(QStringLiteral("no valid version"));
+    if (version > kTaskListVersion) {
+        TaskListParse result;
+        result.problem = TaskListParse::Problem::Newer;
+        result.error = QStringLiteral("written in version %1 of the format; this program reads up to %2")
+                           .arg(qint64(std::min(version, 1e15)))
+                           .arg(kTaskListVersion);
+        return result;
+    }
+
+    const QJsonValue tasksValue = top.value(kTasksKey);
+    if (!tasksValue.isArray())
+        return Damaged(QStringLiteral("no task array"));
+    const QJsonArray array = tasksValue.toArray();
+    TaskListParse result;
+    result.tasks.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const QJsonValue entry = array.at(i);
+        if (!entry.isObject())
+            return Damaged(QStringLiteral("task %1 is not an object").arg(i + 1));
+        const QJsonObject object = entry.toObject();
+        SavedTask task;
+        // A text may be missing (it is then empty) but never of another type.
+        for (const TextField& f : kFields) {
+            const QJsonValue value = object.value(QLatin1String(f.key));
+            if (!value.isUndefined() && !value.isString())
+                return Damaged(
+                    QStringLiteral("task %1: %2 is not a text").arg(i + 1).arg(QLatin1String(f.key)));
+            task.rec.*f.field = value.toString();
+        }
+        if (task.rec.InputFile.isEmpty())
+            return Damaged(QStringLiteral("task %1 has no input file").arg(i + 1));
+        const QJsonValue tip = object.value(kStatusTipKey);
+        if (!tip.isUndefined() && !tip.isString())
+            return Damaged(QStringLiteral("task %1: %2 is not a text").arg(i + 1).arg(kStatusTipKey));
+        task.statusTip = tip.toString();
+        if (task.rec.StatusText == kStatusConverting)
+            task.rec.StatusText = kStatusStop;
+        result.tasks.append(task);
+    }
+    return result;
+}
+
+QByteArray SerializeTaskList(const QVector<SavedTask>& tasks) {
+    // Written directly rather than through QJsonDocument, which takes many times as long for a long
+    // list; ParseTaskList reads it with QJsonDocument. One task a line keeps the file readable.
+    QByteArray out;
+    out.reserve(128 + tasks.size() * 400);
+    out += "{\n";
+    AppendJsonString(out, kFormatKey);
+    out += ": ";
+    AppendJsonString(out, kFormatName);
+    out += ",\n";
+    AppendJsonString(out, kVersionKey);
+    out += ": " + QByteArray::number(kTaskListVersion) + ",\n";
+    AppendJsonString(out, kTasksKey);
+    out += ": [";
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        out += i == 0 ? "\n{" : ",\n{";
+        bool first = true;
+        auto member = [&out, &first](QLatin1String key, const QString& value) {
+            out += first ? "\"" : ", \"";
+            first = false;
+            out += key;
+            out += "\": ";
+            AppendJsonString(out, value);
+        };
+        for (const TextField& f : kFields)
+            member(QLatin1String(f.key), tasks[i].rec.*f.field);
+        if (!tasks[i].statusTip.isEmpty())
+            member(QLatin1String("StatusTip"), tasks[i].statusTip);
+        out += '}';
+    }
+    out += "\n]\n}\n";
+    return out;
+}
+
+QVector<SavedTask> SnapshotTasks(const TaskListModel& model) {
+    QVector<SavedTask> tasks;
+    tasks.reserve(model.rowCount());
+    // The texts only: the seconds GetTaskData would compute are not saved, and with many rows
+    // computing them would be most of the time this takes on the event loop.
+    for (int row = 0; row < model.rowCount(); ++row) {
+        SavedTask task;
+        task.rec.InputFile = model.caption(row);
+        for (int sub = 0; sub < TaskListModel::kSubItems; ++sub)
+            task.rec.*kFields[sub + 1].field = model.subItem(row, sub);
+        task.statusTip = model.statusToolTip(row);
+        tasks.append(task);
+    }
+    return tasks;
+}
+
+void AppendTasks(TaskListModel& model, const QVector<SavedTask>& tasks) {
+    QSet<QString> known;
+    for (int row = 0; row < model.rowCount(); ++row)
+        known.insert(model.caption(row));
+    for (const SavedTask& task : tasks) {
+        if (known.contains(task.rec.InputFile))
+            continue;
+        known.insert(task.rec.InputFile);
+        const int row = model.appendTask(task.rec.InputFile);
+        SetTaskData(model, row, selAll, task.rec);
+        if (!task.statusTip.isEmpty())
+            model.setStatusToolTip(row, task.statusTip);
+    }
+}
+
+TaskListLoad LoadTaskList(const QString& path) {
+    TaskListLoad load;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return load;
+
+    QString kind, why;
+    QFile file(path);
+    if (info.isDir()) {
+        kind = QStringLiteral("damaged");
+        why = QStringLiteral("it is a folder");
+    } else if (!file.open(QIODevice::ReadOnly)) {
+        kind = QStringLiteral("damaged");
+        why = file.errorString();
+    } else {
+        const QByteArray bytes = file.readAll();
+        const bool readOk = file.error() == QFileDevice::NoError;
+        file.close();
+        const TaskListParse parse = readOk ? ParseTaskList(bytes) : Damaged(file.errorString());
+        if (parse.problem == TaskListParse::Problem::None) {
+            load.tasks = parse.tasks;
+            return load;
+        }
+        kind = parse.problem == TaskListParse::Problem::Newer ? QStringLiteral("newer")
+                                                              : QStringLiteral("damaged");
+        why = parse.error;
+    }
+
+    const QString aside = SetAsideName(path, kind);
+    const QString shown = QDir::toNativeSeparators(path);
+    const QString what = kind == QLatin1String("newer")
+                             ? QStringLiteral("The saved task list %1 comes from a newer version (%2).")
+                             : QStringLiteral("The saved task list %1 cannot be read (%2).");
+    if (QFile::rename(path, aside)) {
+        load.setAsidePath = aside;
+        load.message =
+            what.arg(shown, why) + QStringLiteral(" It was kept as %1; the task list starts empty.")
+                                       .arg(QDir::toNativeSeparators(aside));
+    } else {
+        load.mayWrite = false;
+        load.message = what.arg(shown, why) +
+                       QStringLiteral(" It could not be renamed and stays as it is; the task list starts "
+                                      "empty and is not saved until the program starts again.");
+    }
+    return load;
+}
+
+bool WriteTaskListFile(const QString& path, const QByteArray& bytes, QString* error) {
+    QString folderError;
+    if (!UserFiles::EnsureDir(QFileInfo(path).absolutePath(), &folderError)) {
+        if (error)
+            *error = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), folderError);
+        return false;
+    }
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    if (error)
+        *error =
+            QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    file.cancelWriting();
+    return false;
+}
+
+// ---- the saver ----
+
+TaskListSaver::TaskListSaver(TaskListModel* model, const QString& path, QObject* parent)
+    : QObject(parent), model_(model), path_(path) {
+    pool_.setMaxThreadCount(1);
+    timer_.setSingleShot(true);
+    timer_.setInterval(kDelayMs);
+    connect(&timer_, &QTimer::timeout, this, &TaskListSaver::startWrite);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &TaskListSaver::schedule);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &TaskListSaver::schedule);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &TaskListSaver::schedule);
+    connect(model, &QAbstractItemModel::dataChanged, this, &TaskListSaver::schedule);
+    connect(model, &QAbstractItemModel::modelReset, this, &TaskListSaver::schedule);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &TaskListSaver::schedule);
+    connect(model, &TaskListModel::hiddenTextChanged, this, &TaskListSaver::schedule);
+    // A model that goes first leaves nothing to save.
+    connect(model, &QObject::destroyed, this, [this] {
+        model_ = nullptr;
+        dirty_ = false;
+        timer_.stop();
+    });
+}
+
+TaskListSaver::~TaskListSaver() {
+    flush();
+}
+
+void TaskListSaver::schedule() {
+    dirty_ = true;
+    // The first change starts the clock; later ones ride along with the same write.
+    if (!timer_.isActive() && !inFlight_)
+        timer_.start();
+}
+
+void TaskListSaver::startWrite() {
+    if (inFlight_ || !dirty_ || !model_)
+        return;
+    dirty_ = false;
+    auto result = std::make_shared<WriteResult>();
+    inFlight_ = result;
+    // Copying the rows shares their texts; building the JSON and the disk work happen on the worker.
+    const QVector<SavedTask> tasks = SnapshotTasks(*model_);
+    const QString path = path_;
+    pool_.start([this, tasks, path, result] {
+        result->ok = WriteTaskListFile(path, SerializeTaskList(tasks), &result->error);
+        QMetaObject::invokeMethod(
+            this, [this, result] { writeDone(result); }, Qt::QueuedConnection);
+    });
+}
+
+void TaskListSaver::writeDone(const std::shared_ptr<WriteResult>& result) {
+    if (inFlight_ != result)
+        return; // flush() already waited for this write and reported it
+    inFlight_.reset();
+    report(result->ok, result->error);
+    if (dirty_)
+        timer_.start();
+}
+
+void TaskListSaver::report(bool ok, const QString& error) {
+    if (ok) {
+        failing_ = false;
+    } else if (!failing_) {
+        failing_ = true;
+        emit saveFailed(error);
+    }
+    emit written(ok);
+}
+
+bool TaskListSaver::flush() {
+    pool_.waitForDone();
+    if (const std::shared_ptr<WriteResult> done = std::exchange(inFlight_, nullptr))
+        report(done->ok, done->error);
+    timer_.stop();
+    if (!dirty_ || !model_)
+        return !failing_;
+    dirty_ = false;
+    QString error;
+    const bool ok = WriteTaskListFile(path_, SerializeTaskList(SnapshotTasks(*model_)), &error);
+    report(ok, error);
+    return ok;
+}

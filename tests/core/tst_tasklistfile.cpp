@@ -1,0 +1,334 @@
+// The saved task list: the file's format read back, files that cannot be used set aside, writes that
+// replace the file only whole, and the saver that follows a model's changes.
+#include "app/tasklistfile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+SavedTask Task(const QString& path, const QString& status, const QString& tip = {}) {
+    SavedTask t;
+    t.rec.InputFile = path;
+    t.rec.LengthText = QStringLiteral("00:01:02.50");
+    t.rec.SizeText = QStringLiteral(" 320x240");
+    t.rec.StatusText = status;
+    t.rec.NewFileName = QStringLiteral("new name");
+    t.rec.OutputExt = QStringLiteral(".mp4");
+    t.rec.StartTimeText = QStringLiteral("00:00:00.0");
+    t.rec.EndTimeText = QStringLiteral("00:01:02.50");
+    t.rec.ClipLengthText = QStringLiteral("00:00:30");
+    t.rec.ClipStartText = QStringLiteral("00:00:10");
+    t.rec.ClipEndText = QStringLiteral("00:00:40");
+    t.statusTip = tip;
+    return t;
+}
+
+SavedTask Bare(const QString& path) {
+    SavedTask t;
+    t.rec.InputFile = path;
+    return t;
+}
+
+QStringList Texts(const SavedTask& t) {
+    const ltvItemData& r = t.rec;
+    return {r.InputFile,     r.LengthText,  r.SizeText,       r.StatusText,    r.NewFileName, r.OutputExt,
+            r.StartTimeText, r.EndTimeText, r.ClipLengthText, r.ClipStartText, r.ClipEndText, t.statusTip};
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Files may not grow beyond `bytes` while it lives: writes past it fail (EFBIG), also for root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(TaskListParse::Problem)
+
+class TestTaskListFile : public QObject {
+    Q_OBJECT
+private slots:
+    void roundTripKeepsEveryTextButConverting();
+    void unusableBytes_data();
+    void unusableBytes();
+    void laterAdditionsAreIgnored();
+    void unusableFileIsSetAsideOnce_data();
+    void unusableFileIsSetAsideOnce();
+    void missingFileIsAnEmptyList();
+    void writeReplacesTheFileOnlyWhole();
+    void saverCoalescesChangesAndFlushes();
+    void saverReportsAFailureOnce();
+};
+
+void TestTaskListFile::roundTripKeepsEveryTextButConverting() {
+    const QVector<SavedTask> tasks = {
+        Task(QStringLiteral("/v/plain.avi"), kStatusOK),
+        Task(QStringLiteral("/v/\"quoted\" \\ back\\slash,\ttab\nnewline\x01\x1f\x7f\b\f.mp4"),
+             kStatusComplete),
+        Task(QStringLiteral("/v/Ünïcödé 映画 🎬.mov"), kStatusFailed, QStringLiteral("line 1\r\nline 2")),
+        Task(QStringLiteral("/v/running.avi"), kStatusConverting),
+        Task(QStringLiteral("/v/stopped.avi"), kStatusStop),
+        Bare(QStringLiteral("/v/all empty.avi")),
+    };
+    const TaskListParse back = ParseTaskList(SerializeTaskList(tasks));
+    QCOMPARE(back.problem, TaskListParse::Problem::None);
+    QCOMPARE(back.tasks.size(), tasks.size());
+    for (int i = 0; i < tasks.size(); ++i) {
+        QStringList expected = Texts(tasks[i]);
+        if (tasks[i].rec.StatusText == kStatusConverting)
+            expected[3] = kStatusStop; // the program that ran it has ended
+        QCOMPARE(Texts(back.tasks[i]), expected);
+    }
+
+    // Through the rows: a model filled from the file is the model that was saved.
+    TaskListModel model;
+    AppendTasks(model, back.tasks);
+    AppendTasks(model, {Task(QStringLiteral("/v/plain.avi"), kStatusOK)}); // already there
+    QCOMPARE(model.rowCount(), tasks.size());
+    QCOMPARE(model.statusToolTip(2), QStringLiteral("line 1\r\nline 2"));
+    const QVector<SavedTask> again = SnapshotTasks(model);
+    for (int i = 0; i < again.size(); ++i)
+        QCOMPARE(Texts(again[i]), Texts(back.tasks[i]));
+}
+
+void TestTaskListFile::unusableBytes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<TaskListParse::Problem>("problem");
+    const auto damaged = TaskListParse::Problem::Damaged;
+    const QByteArray good = SerializeTaskList({Task(QStringLiteral("/v/a.avi"), kStatusOK)});
+    auto with = [](const char* tasks, const char* version = "1") {
+        return QByteArray(R"({"format":"reelwright task list","version":)") + version + R"(,"tasks":)" +
+               tasks + "}";
+    };
+    QTest::newRow("empty") << QByteArray() << damaged;
+    QTest::newRow("cut short") << good.left(good.size() / 2) << damaged;
+    QTest::newRow("binary") << QByteArray("\x00\xff\xfe{", 4) << damaged;
+    QTest::newRow("array at the top") << QByteArray("[]") << damaged;
+    QTest::newRow("another program's JSON") << QByteArray(R"({"version":1,"tasks":[]})") << damaged;
+    QTest::newRow("no version") << QByteArray(R"({"format":"reelwright task list","tasks":[]})") << damaged;
+    QTest::newRow("version as text") << with("[]", "\"1\"") << damaged;
+    QTest::newRow("version 0") << with("[]", "0") << damaged;
+    QTest::newRow("version 1.5") << with("[]", "1.5") << damaged;
+    QTest::newRow("tasks not a list") << with("{}") << damaged;
+    QTest::newRow("task not an object") << with(R"(["/v/a.avi"])") << damaged;
+    QTest::newRow("no input file") << with(R"([{"StatusText":"OK"}])") << damaged;
+    QTest::newRow("text of another type") << with(R"([{"InputFile":"/v/a.avi","LengthText":12}])") << damaged;
+    QTest::newRow("tip of another type") << with(R"([{"InputFile":"/v/a.avi","StatusTip":null}])") << damaged;
+    QTest::newRow("one bad task among good ones")
+        << with(R"([{"InputFile":"/v/a.avi"},{"InputFile":""}])") << damaged;
+    QTest::newRow("newer version") << with(R"("anything")", "2") << TaskListParse::Problem::Newer;
+    QTest::newRow("huge version") << with("[]", "1e300") << TaskListParse::Problem::Newer;
+}
+
+void TestTaskListFile::unusableBytes() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(TaskListParse::Problem, problem);
+    const TaskListParse parse = ParseTaskList(bytes);
+    QCOMPARE(parse.problem, problem);
+    QVERIFY(parse.tasks.isEmpty()); // never half a list
+    QVERIFY(!parse.error.isEmpty());
+}
+
+void TestTaskListFile::laterAdditionsAreIgnored() {
+    const TaskListParse parse = ParseTaskList(
+        R"({"format":"reelwright task list","version":1,"written":"today","tasks":[
+            {"InputFile":"/v/a.avi","StatusText":"Complete","TempOutput":"/o/x.tmp.mp4"}]})");
+    QCOMPARE(parse.problem, TaskListParse::Problem::None);
+    QCOMPARE(parse.tasks.size(), 1);
+    QCOMPARE(parse.tasks[0].rec.StatusText, kStatusComplete);
+    QCOMPARE(parse.tasks[0].rec.LengthText, QString());
+}
+
+void TestTaskListFile::unusableFileIsSetAsideOnce_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("damaged") << QByteArray("{\"format\":\"reelwright task list\",\"vers") << "damaged";
+    QTest::newRow("newer") << QByteArray(R"({"format":"reelwright task list","version":7,"rows":{}})")
+                           << "newer";
+}
+
+void TestTaskListFile::unusableFileIsSetAsideOnce() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, suffix);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(TaskListFileName());
+    QVERIFY(WriteAll(path, bytes));
+    // Something already holds this second's name: the file must not land on it.
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString taken = path + u'.' + suffix + u'-' + stamp;
+    QVERIFY(WriteAll(taken, "older"));
+
+    const TaskListLoad load = LoadTaskList(path);
+    QVERIFY(load.tasks.isEmpty());
+    QVERIFY(load.mayWrite);
+    QVERIFY(!QFile::exists(path));
+    QVERIFY2(load.setAsidePath.startsWith(path + u'.' + suffix + u'-'), qPrintable(load.setAsidePath));
+    QCOMPARE(ReadAll(load.setAsidePath), bytes);
+    QCOMPARE(ReadAll(taken), QByteArray("older"));
+    QVERIFY(load.message.contains(path));
+    QVERIFY(load.message.contains(load.setAsidePath));
+
+    // Reported once: the next start finds no file.
+    const TaskListLoad next = LoadTaskList(path);
+    QVERIFY(next.message.isEmpty());
+    QVERIFY(next.tasks.isEmpty());
+}
+
+void TestTaskListFile::missingFileIsAnEmptyList() {
+    QTemporaryDir dir;
+    const TaskListLoad load = LoadTaskList(dir.filePath(QStringLiteral("none/") + TaskListFileName()));
+    QVERIFY(load.tasks.isEmpty());
+    QVERIFY(load.message.isEmpty());
+    QVERIFY(load.mayWrite);
+
+    // A folder where the file should be cannot be read; it is moved away like a damaged file.
+    const QString path = dir.filePath(TaskListFileName());
+    QVERIFY(QDir().mkdir(path));
+    const TaskListLoad folder = LoadTaskList(path);
+    QVERIFY(!folder.message.isEmpty());
+    QVERIFY(QFileInfo(folder.setAsidePath).isDir());
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+void TestTaskListFile::writeReplacesTheFileOnlyWhole() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("state/reelwright"));
+    const QString path = folder + u'/' + TaskListFileName();
+    const QByteArray small = SerializeTaskList({Task(QStringLiteral("/v/a.avi"), kStatusOK)});
+    QString error;
+    QVERIFY2(WriteTaskListFile(path, small, &error), qPrintable(error)); // creates the folders
+
+    QVector<SavedTask> many;
+    for (int i = 0; i < 200; ++i)
+        many << Task(QStringLiteral("/v/clip %1.avi").arg(i), kStatusOK);
+    const QByteArray big = SerializeTaskList(many);
+    {
+        // The disk "fills up" in the middle of the write.
+        FileSizeLimit limit(rlim_t(small.size() + 100));
+        QVERIFY(!WriteTaskListFile(path, big, &error));
+    }
+    QVERIFY(error.contains(path));
+    QCOMPARE(ReadAll(path), small);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{TaskListFileName()});
+
+    QVERIFY2(WriteTaskListFile(path, big, &error), qPrintable(error));
+    QCOMPARE(ParseTaskList(ReadAll(path)).tasks.size(), 200);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{TaskListFileName()});
+
+    // A file where the folder should be.
+    QVERIFY(WriteAll(dir.filePath(QStringLiteral("blocked")), "x"));
+    QVERIFY(!WriteTaskListFile(dir.filePath(QStringLiteral("blocked/tasklist.json")), small, &error));
+    QVERIFY(error.contains(QStringLiteral("blocked")));
+}
+
+void TestTaskListFile::saverCoalescesChangesAndFlushes() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s/") + TaskListFileName());
+    TaskListModel model;
+    QVector<SavedTask> tasks;
+    for (const char* name : {"a", "b", "c", "d"})
+        tasks << Task(QStringLiteral("/v/%1.avi").arg(QLatin1String(name)), kStatusOK);
+    AppendTasks(model, tasks);
+    auto saver = std::make_unique<TaskListSaver>(&model, path);
+    QSignalSpy written(saver.get(), &TaskListSaver::written);
+
+    // A burst of every kind of change becomes one or two writes of the final state.
+    for (int i = 0; i < 50; ++i)
+        model.setSubItem(i % 4, 3, QStringLiteral("name %1").arg(i)); // a text without a column
+    model.swapTasks(0, 3);
+    model.setSubItem(1, 2, kStatusComplete);
+    model.setStatusToolTip(2, QStringLiteral("why"));
+    model.removeTask(2);
+    model.appendTask(QStringLiteral("/v/e.avi"));
+    QVERIFY(saver->isPending());
+    QVERIFY(!QFile::exists(path)); // nothing before the delay
+    QTRY_VERIFY(!saver->isPending());
+    QVERIFY(written.size() >= 1 && written.size() <= 2);
+    TaskListParse saved = ParseTaskList(ReadAll(path));
+    QCOMPARE(saved.tasks.size(), 4);
+    QCOMPARE(saved.tasks[0].rec.InputFile, QStringLiteral("/v/d.avi"));
+    QCOMPARE(saved.tasks[0].rec.NewFileName, QStringLiteral("name 47"));
+    QCOMPARE(saved.tasks[1].rec.StatusText, kStatusComplete);
+    QCOMPARE(saved.tasks[3].rec.InputFile, QStringLiteral("/v/e.avi"));
+
+    // A hidden text alone is a change too, and a flush writes it without waiting.
+    model.setSubItem(0, 8, QStringLiteral("00:00:05"));
+    QVERIFY(saver->flush());
+    QCOMPARE(ParseTaskList(ReadAll(path)).tasks[0].rec.ClipStartText, QStringLiteral("00:00:05"));
+
+    // Changes after a write start the next one.
+    model.setSubItem(0, 2, kStatusConverting);
+    QTRY_VERIFY(written.size() >= 3);
+    model.clearTasks();
+    QTRY_VERIFY(!saver->isPending());
+    QCOMPARE(ParseTaskList(ReadAll(path)).tasks.size(), 0);
+
+    // What is pending when the saver goes is written then.
+    AppendTasks(model, tasks);
+    QVERIFY(saver->isPending());
+    saver.reset();
+    saved = ParseTaskList(ReadAll(path));
+    QCOMPARE(saved.tasks.size(), 4);
+}
+
+void TestTaskListFile::saverReportsAFailureOnce() {
+    QTemporaryDir dir;
+    const QString blocked = dir.filePath(QStringLiteral("blocked"));
+    QVERIFY(WriteAll(blocked, "x"));
+    TaskListModel model;
+    TaskListSaver saver(&model, blocked + QStringLiteral("/") + TaskListFileName());
+    QSignalSpy failed(&saver, &TaskListSaver::saveFailed);
+    QSignalSpy written(&saver, &TaskListSaver::written);
+    for (int i = 0; i < 3; ++i) {
+        model.appendTask(QStringLiteral("/v/%1.avi").arg(i));
+        QTRY_COMPARE(written.size(), i + 1);
+        QCOMPARE(written.last().first().toBool(), false);
+    }
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(failed.first().first().toString().contains(blocked));
+
+    // Once the way is free the list is written, and a new failure is reported again.
+    QVERIFY(QFile::remove(blocked));
+    model.appendTask(QStringLiteral("/v/ok.avi"));
+    QTRY_COMPARE(written.size(), 4);
+    QCOMPARE(written.last().first().toBool(), true);
+    QCOMPARE(ParseTaskList(ReadAll(saver.path())).tasks.size(), 4);
+    QVERIFY(QDir(blocked).removeRecursively() && WriteAll(blocked, "x"));
+    model.appendTask(QStringLiteral("/v/again.avi"));
+    QTRY_COMPARE(failed.size(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestTaskListFile)
+#include "tst_tasklistfile.moc"
