@@ -1,6 +1,7 @@
 // reelwright-cli end to end: the real program with the real encoder on tiny clips, run in a
 // throw-away program folder with its own preferences and the user's folders in temporary places.
 
+#include "profiles/profile.h"
 #include "settings/preferences.h"
 #include "support/clips.h"
 
@@ -77,9 +78,6 @@ class TestCli : public QObject {
 
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", home_.filePath("config"));
-        env.insert("XDG_DATA_HOME", home_.filePath("data"));
-        env.insert("XDG_STATE_HOME", home_.filePath("state"));
         env.insert("HOME", home_.path());
         return env;
     }
@@ -116,6 +114,9 @@ class TestCli : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(program_.isValid() && home_.isValid() && work_.isValid());
+        // The user's folders of this test and of the program it runs are the same temporary ones.
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+            qputenv(name, QFile::encodeName(home_.filePath(QString::fromLatin1(name).toLower())));
         // The program finds its folder through its own file, so it runs from a copy in the test's one.
         cli_ = program_.path() + "reelwright-cli";
         QVERIFY(QFile::copy(QStringLiteral(RW_CLI), cli_));
@@ -268,7 +269,8 @@ private slots:
         GeneralSettings settings;
         settings.outputPath = out;
         settings.overwrite = false; // rename
-        const int mkv = 4;          // "MKV - H.264 AAC" in the catalogue's order
+        const int mkv = ListFilesByExt(program_.profilesDir(), ".cvp").indexOf("MKV - H.264 AAC.cvp");
+        QVERIFY(mkv >= 0);
         QVERIFY(WritePreferences(program_.path(), mkv, settings).ok);
 
         const CliResult r = run({"--dry-run", "--set", "Video Size=640x360", "clips/a.mp4", "clips/b.avi"});
