@@ -64,7 +64,7 @@ CliRun::CliRun(const CliOptions& options, CliReport::Mode mode, QObject* parent)
         report_->clock(timing_.elapsed(), timing_.remaining());
     });
     connect(&engine_, &CliEngine::taskStarted, this, [this](int task, const QString& commandLine) {
-        report_->taskStarted(task, tasks_.at(task).rec.InputFile, commandLine);
+        report_->taskStarted(task, inputs_.at(task), commandLine);
     });
     connect(&engine_, &CliEngine::progressChanged, this, [this](int task, int current, int total) {
         totalPercent_ = total;
@@ -74,18 +74,21 @@ CliRun::CliRun(const CliOptions& options, CliReport::Mode mode, QObject* parent)
             [this](int task, const QString& status, const QString& tail) {
                 if (status == kStatusFailed)
                     ++failed_;
-                report_->taskFinished(task, tasks_.at(task).rec.InputFile, status, tail);
+                report_->taskFinished(task, inputs_.at(task), status, tail);
             });
     connect(&engine_, &CliEngine::finished, this, &CliRun::onFinished);
 }
 
-void CliRun::start(const QVector<CliTask>& tasks) {
-    tasks_ = tasks;
+void CliRun::start(QVector<CliTask> tasks) {
+    inputs_.clear();
+    inputs_.reserve(tasks.size());
+    for (const CliTask& task : tasks)
+        inputs_ << task.rec.InputFile;
     report_ = std::make_unique<CliReport>(mode_, int(tasks.size()));
     timing_.reset();
     clock_.start();
     running_ = true;
-    engine_.start(RunSettings(options_), tasks_);
+    engine_.start(RunSettings(options_), tasks);
 }
 
 void CliRun::interrupt() {

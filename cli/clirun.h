@@ -28,8 +28,9 @@ class CliRun : public QObject {
 public:
     CliRun(const CliOptions& options, CliReport::Mode mode, QObject* parent = nullptr);
 
-    // Starts converting; when the run has ended, done(exit status) follows from the event loop.
-    void start(const QVector<CliTask>& tasks);
+    // Starts converting; when the run has ended, done(exit status) follows from the event loop. The
+    // tasks are handed on to the engine, which then holds the only copy of them.
+    void start(QVector<CliTask> tasks);
     // Ctrl-C or SIGTERM: the encoders go, their temporary files with them.
     void interrupt();
 
@@ -43,7 +44,7 @@ private:
     CliReport::Mode mode_;
     std::unique_ptr<CliReport> report_;
     CliEngine engine_;
-    QVector<CliTask> tasks_;
+    QStringList inputs_; // the source of each task, for the report
     RunTiming timing_;
     QTimer clock_;
     int totalPercent_ = 0;

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         break;
     }
 
-    const QVector<CliTask> tasks = GatherTasks(options, !options.dryRun);
+    QVector<CliTask> tasks = GatherTasks(options, !options.dryRun);
     if (SignalWatch::interrupted())
         return kExitInterrupted;
     if (tasks.isEmpty())
@@ -55,6 +55,6 @@ int main(int argc, char** argv) {
     CliRun run(options, mode);
     QObject::connect(&watch, &SignalWatch::signalled, &run, &CliRun::interrupt);
     QObject::connect(&run, &CliRun::done, &app, [](int status) { QCoreApplication::exit(status); });
-    run.start(tasks);
+    run.start(std::move(tasks));
     return QCoreApplication::exec();
 }
