@@ -111,6 +111,31 @@ class TestCli : public QObject {
         return dir;
     }
 
+    // Starts a long conversion and returns once the encoder reports progress.
+    bool startLongRun(QProcess& process) {
+        static const QString longClip =
+            MakeClip(work_.filePath("clips"), "long.mp4", 30.0, {"-s", "640x480"});
+        if (longClip.isEmpty())
+            return false;
+        freshDir("out");
+        // A large frame size keeps the encoder busy long enough to be interrupted.
+        startCli(process, {"-p", kProfile, "-o", "out", "--json", "--set", "Video Size=1920x1080",
+                           "clips/long.mp4", "clips/a.mp4"});
+        if (!process.waitForStarted())
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray seen;
+        while (!seen.contains("\"event\":\"progress\"") && clock.elapsed() < 60000) {
+            process.waitForReadyRead(200);
+            seen += process.readAllStandardOutput();
+        }
+        startedOutput_ = seen;
+        return seen.contains("\"event\":\"progress\"");
+    }
+
+    QByteArray startedOutput_; // what the run printed until the progress
+
 private slots:
     void initTestCase() {
         QVERIFY(program_.isValid() && home_.isValid() && work_.isValid());
@@ -207,6 +232,17 @@ private slots:
 
         const QList<QJsonObject> events = JsonLines(r.out);
         QVERIFY(!events.isEmpty());
+        // A dry run shows exactly the command lines the run used (with the encoder in front).
+        QStringList commands;
+        for (const QJsonObject& e : events) {
+            if (e["event"] == "task-started")
+                commands << '"' + program_.encoderPath() + '"' + e["command"].toString();
+        }
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        const CliResult dry = run({"-p", kProfile, "-o", "out", "--dry-run", "clips/a.mp4", "clips/b.avi"});
+        QCOMPARE(dry.exitCode, 0);
+        QCOMPARE(dry.out.split(u'\n', Qt::SkipEmptyParts), commands);
         QStringList kinds;
         for (const QJsonObject& e : events) {
             if (kinds.isEmpty() || kinds.last() != e["event"].toString())
@@ -319,29 +355,15 @@ private slots:
     }
     void signalStopsEverything() {
         QFETCH(int, signal);
-        static const QString longClip =
-            MakeClip(work_.filePath("clips"), "long.mp4", 30.0, {"-s", "640x480"});
-        QVERIFY(!longClip.isEmpty());
-        const QString out = freshDir("out");
         QProcess process;
-        // A large frame size keeps the encoder busy long enough to be interrupted.
-        startCli(process, {"-p", kProfile, "-o", "out", "--json", "--set", "Video Size=1920x1080",
-                           "clips/long.mp4", "clips/a.mp4"});
-        QVERIFY(process.waitForStarted());
-        QElapsedTimer clock;
-        clock.start();
-        QByteArray seen;
-        while (!seen.contains("\"event\":\"progress\"") && clock.elapsed() < 60000) {
-            process.waitForReadyRead(200);
-            seen += process.readAllStandardOutput();
-        }
-        QVERIFY2(seen.contains("\"event\":\"progress\""), seen.constData());
+        QVERIFY(startLongRun(process));
+        const QString out = work_.filePath("out");
         QCOMPARE(ProcessesNaming(program_.encoderPath()), 1);
         QVERIFY(!FilesBelow(out).isEmpty()); // the temporary output is being written
 
         ::kill(pid_t(process.processId()), signal);
         QVERIFY(process.waitForFinished(15000));
-        seen += process.readAllStandardOutput();
+        const QByteArray seen = startedOutput_ + process.readAllStandardOutput();
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 130);
         QCOMPARE(FilesBelow(out), QStringList{});
@@ -351,6 +373,16 @@ private slots:
         QCOMPARE(events.last()["event"].toString(), QStringLiteral("run-finished"));
         QCOMPARE(events.last()["exit-status"].toInt(), 130);
         QCOMPARE(events.last()["interrupted"].toBool(), true);
+    }
+
+    // Even a program killed outright takes its encoder with it.
+    void killedProgramLeavesNoEncoder() {
+        QProcess process;
+        QVERIFY(startLongRun(process));
+        QCOMPARE(ProcessesNaming(program_.encoderPath()), 1);
+        process.kill();
+        QVERIFY(process.waitForFinished(15000));
+        QTRY_COMPARE_WITH_TIMEOUT(ProcessesNaming(program_.encoderPath()), 0, 10000);
     }
 };
 
