@@ -7,6 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <sys/ioctl.h>
+
 CliReport::CliReport(Mode mode, int taskCount, std::FILE* out, std::FILE* err)
     : mode_(mode), taskCount_(taskCount), out_(out), err_(err) {}
 
@@ -23,14 +26,23 @@ void CliReport::writeJson(const QJsonObject& object) {
 void CliReport::drawLine() {
     if (current_ < 0)
         return;
-    const QString line = QStringLiteral("\r[%1/%2] %3  %4%  total %5%  elapsed %6  remaining %7\x1b[K")
-                             .arg(current_ + 1)
-                             .arg(taskCount_)
-                             .arg(currentName_)
+    const QString head = QStringLiteral("[%1/%2] ").arg(current_ + 1).arg(taskCount_);
+    const QString tail = QStringLiteral("  %1%  total %2%  elapsed %3  remaining %4")
                              .arg(currentPercent_)
                              .arg(totalPercent_)
                              .arg(SecondsToTime(double(elapsed_)), SecondsToTime(double(remaining_)));
-    put(out_, line);
+    // A line longer than the terminal would wrap, and "\r" would no longer get back to its start:
+    // a long name gives up its middle.
+    QString name = currentName_;
+    struct winsize size = {};
+    if (::ioctl(::fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        const qsizetype room = qsizetype(size.ws_col) - 1 - head.size() - tail.size();
+        if (name.size() > room) {
+            const qsizetype keep = std::max<qsizetype>(room - 1, 2);
+            name = name.left(keep / 2) + QChar(0x2026) + name.right(keep - keep / 2);
+        }
+    }
+    put(out_, u'\r' + head + name + tail + QStringLiteral("\x1b[K"));
     lineShown_ = true;
 }
 
