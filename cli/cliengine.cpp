@@ -9,8 +9,9 @@
 
 namespace {
 
-// Today's engine has one output folder per run: a task's subfolder travels in front of its output
-// name, so the naming and rename rules see the whole target path below the output folder.
+// Engine seam (subfolders): today's engine has one output folder per run, so a task's subfolder
+// travels in front of its output name and the naming and rename rules see the whole target path
+// below the output folder. An engine that takes a folder per task gets task.subfolder instead.
 BatchTask ToBatchTask(const CliTask& task, int index) {
     BatchTask batch;
     batch.row = index;
@@ -21,6 +22,7 @@ BatchTask ToBatchTask(const CliTask& task, int index) {
 
 } // namespace
 
+// Prober seam: one synchronous probe per file, before the run.
 QString CliProbeLength(const QString& encoderPath, const QString& path) {
     return ProbeFile(encoderPath, path).LengthText;
 }
@@ -52,7 +54,8 @@ struct CliEngine::Impl {
     QString outputDir;
     QStringList subfolders; // one per task
 
-    // The subfolder of a task is made when the task is about to start.
+    // Engine seam (subfolders): the subfolder of a task is made when the task is about to start; the
+    // next task is known because today's engine runs the tasks one after another in their order.
     void makeFolderOf(int task) {
         if (task >= 0 && task < subfolders.size() && !subfolders.at(task).isEmpty())
             QDir().mkpath(outputDir + subfolders.at(task));
@@ -87,7 +90,8 @@ void CliEngine::start(const CliRunSettings& settings, const QVector<CliTask>& ta
     batch.profileExt = settings.profileExt;
     const bool rename = settings.renameChosen;
     batch.renameChosen = [rename] { return rename; };
-    // settings.jobs waits for the engine's simultaneous tasks.
+    // Engine seam (jobs): settings.jobs goes into the engine's number of simultaneous tasks once it
+    // has one; today's engine converts one task at a time.
     QVector<BatchTask> batchTasks;
     batchTasks.reserve(tasks.size());
     for (int i = 0; i < tasks.size(); ++i) {
