@@ -1,0 +1,53 @@
+#include "app/inputwalk.h"
+
+#include "app/tasktext.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+void SortNames(QStringList& names) {
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+}
+
+void Walk(const QString& folder, const QString& subfolder, bool recursive, QSet<QString>& walked,
+          const std::function<void(const QString&, const QString&)>& found) {
+    const QDir dir(folder);
+    static const QStringList patterns = InputMask().split(u';', Qt::SkipEmptyParts);
+    // Hidden entries are left out by not asking for them; name filters ignore case.
+    QStringList names = dir.entryList(patterns, QDir::Files, QDir::NoSort);
+    SortNames(names);
+    const QString base = EnsureBackslash(folder);
+    for (const QString& name : names)
+        found(base + name, subfolder);
+    names.clear();
+    if (!recursive)
+        return;
+    QStringList folders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+    SortNames(folders);
+    for (const QString& name : folders) {
+        const QString canonical = QFileInfo(base + name).canonicalFilePath();
+        if (canonical.isEmpty() || walked.contains(canonical))
+            continue;
+        walked.insert(canonical);
+        Walk(base + name, subfolder + name + u'/', recursive, walked, found);
+    }
+}
+
+} // namespace
+
+void WalkInputFolder(const QString& folder, bool recursive,
+                     const std::function<void(const QString& path, const QString& subfolder)>& found) {
+    QSet<QString> walked;
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (!canonical.isEmpty())
+        walked.insert(canonical);
+    Walk(folder, QString(), recursive, walked, found);
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Finding the accepted inputs in a folder, and with its subfolders when asked: one folder's names at
+// a time, handed on as they are found, so a deep tree is never held in memory as a whole.
+
+#include <QString>
+
+#include <functional>
+
+// Calls found(path, subfolder) for every file in folder whose type is one of InputExts(), in the
+// order of the names ignoring letter case. subfolder is the path below folder ("" for folder itself,
+// else "a/b/"). With recursive set the subfolders follow the files of each folder, in the same
+// order; hidden entries are left out and a folder already walked (a link back up the tree or to a
+// sibling) is not entered again.
+void WalkInputFolder(const QString& folder, bool recursive,
+                     const std::function<void(const QString& path, const QString& subfolder)>& found);

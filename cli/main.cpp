@@ -1,0 +1,60 @@
+// reelwright-cli: converts files and folders with a Reelwright profile, without a window.
+#include "app/tasktext.h"
+#include "cli/clioptions.h"
+#include "cli/clirun.h"
+#include "cli/signalwatch.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+int UsageError(const QString& text) {
+    std::fprintf(stderr, "reelwright-cli: %s\n", qPrintable(text.trimmed()));
+    return kExitUsage;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("reelwright-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(RW_VERSION));
+    SignalWatch watch;
+
+    CliOptions options;
+    QString text;
+    switch (ParseCliOptions(QCoreApplication::arguments(),
+                            EnsureBackslash(QCoreApplication::applicationDirPath()), &options, &text)) {
+    case CliParse::Done:
+        std::fputs(qPrintable(text), stdout);
+        return kExitComplete;
+    case CliParse::UsageError:
+        return UsageError(text);
+    case CliParse::Run:
+        break;
+    }
+
+    QVector<CliTask> tasks = GatherTasks(options, !options.dryRun);
+    if (SignalWatch::interrupted())
+        return kExitInterrupted;
+    if (tasks.isEmpty())
+        return UsageError(
+            QStringLiteral("no videos to convert in %1").arg(options.inputs.join(QStringLiteral(", "))));
+    if (options.dryRun) {
+        PrintDryRun(options, tasks);
+        return kExitComplete;
+    }
+
+    const CliReport::Mode mode = options.json              ? CliReport::Mode::Json
+                                 : options.quiet           ? CliReport::Mode::Quiet
+                                 : ::isatty(STDOUT_FILENO) ? CliReport::Mode::Terminal
+                                                           : CliReport::Mode::Lines;
+    CliRun run(options, mode);
+    QObject::connect(&watch, &SignalWatch::signalled, &run, &CliRun::interrupt);
+    QObject::connect(&run, &CliRun::done, &app, [](int status) { QCoreApplication::exit(status); });
+    run.start(std::move(tasks));
+    return QCoreApplication::exec();
+}

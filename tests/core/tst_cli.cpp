@@ -1,0 +1,390 @@
+// reelwright-cli end to end: the real program with the real encoder on tiny clips, run in a
+// throw-away program folder with its own preferences and the user's folders in temporary places.
+
+#include "profiles/profile.h"
+#include "settings/preferences.h"
+#include "support/clips.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+const QString kProfile = QStringLiteral("MP4 - H.264 AAC");
+
+struct CliResult {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Files below dir, as paths relative to it, sorted; hidden ones included.
+QStringList FilesBelow(const QString& dir) {
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(dir).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+QList<QJsonObject> JsonLines(const QString& text) {
+    QList<QJsonObject> events;
+    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+            qWarning("not a JSON object: %s", qPrintable(line));
+            return {};
+        }
+        events << doc.object();
+    }
+    return events;
+}
+
+// Processes whose command line names path (an encoder started from our program folder).
+int ProcessesNaming(const QString& path) {
+    int count = 0;
+    const QByteArray needle = QFile::encodeName(path);
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (pid.toInt() > 0 && pid.toInt() != ::getpid() && f.open(QIODevice::ReadOnly) &&
+            f.readAll().contains(needle))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+    TestProgramDir program_;
+    QTemporaryDir home_; // the user's folders
+    QTemporaryDir work_;
+    QString cli_;
+    QString clipA_, clipB_, broken_;
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home_.path());
+        return env;
+    }
+
+    void startCli(QProcess& process, const QStringList& args) const {
+        process.setProcessEnvironment(environment());
+        process.setWorkingDirectory(work_.path());
+        process.start(cli_, args);
+    }
+
+    CliResult run(const QStringList& args, int timeoutMs = 120000) const {
+        QProcess process;
+        startCli(process, args);
+        CliResult result;
+        if (!process.waitForFinished(timeoutMs)) {
+            process.kill();
+            process.waitForFinished();
+            qWarning("reelwright-cli did not end: %s", qPrintable(args.join(' ')));
+            return result;
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        result.err = QString::fromLocal8Bit(process.readAllStandardError());
+        return result;
+    }
+
+    QString freshDir(const QString& name) const {
+        const QString dir = work_.filePath(name);
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+        return dir;
+    }
+
+    // Starts a long conversion and returns once the encoder reports progress.
+    bool startLongRun(QProcess& process) {
+        static const QString longClip =
+            MakeClip(work_.filePath("clips"), "long.mp4", 30.0, {"-s", "640x480"});
+        if (longClip.isEmpty())
+            return false;
+        freshDir("out");
+        // A large frame size keeps the encoder busy long enough to be interrupted.
+        startCli(process, {"-p", kProfile, "-o", "out", "--json", "--set", "Video Size=1920x1080",
+                           "clips/long.mp4", "clips/a.mp4"});
+        if (!process.waitForStarted())
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray seen;
+        while (!seen.contains("\"event\":\"progress\"") && clock.elapsed() < 60000) {
+            process.waitForReadyRead(200);
+            seen += process.readAllStandardOutput();
+        }
+        startedOutput_ = seen;
+        return seen.contains("\"event\":\"progress\"");
+    }
+
+    QByteArray startedOutput_; // what the run printed until the progress
+
+private slots:
+    void initTestCase() {
+        QVERIFY(program_.isValid() && home_.isValid() && work_.isValid());
+        // The user's folders of this test and of the program it runs are the same temporary ones.
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+            qputenv(name, QFile::encodeName(home_.filePath(QString::fromLatin1(name).toLower())));
+        // The program finds its folder through its own file, so it runs from a copy in the test's one.
+        cli_ = program_.path() + "reelwright-cli";
+        QVERIFY(QFile::copy(QStringLiteral(RW_CLI), cli_));
+        const QString clips = freshDir("clips");
+        clipA_ = MakeClip(clips, "a.mp4", 1.0);
+        clipB_ = MakeClip(clips, "b.avi", 1.0);
+        QVERIFY(!clipA_.isEmpty() && !clipB_.isEmpty());
+        broken_ = clips + "/broken.mpg";
+        QFile f(broken_);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("this is no video\n");
+    }
+
+    void usageErrors_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        const QString a = "clips/a.mp4";
+        QTest::newRow("unknown option") << QStringList{"--frobnicate", a} << "frobnicate";
+        QTest::newRow("unknown profile")
+            << QStringList{"-p", "No Such", "-o", "out", a} << "unknown profile \"No Such\"";
+        QTest::newRow("missing output folder")
+            << QStringList{"-o", "nowhere", a} << "\"nowhere\" does not exist";
+        QTest::newRow("output folder is a file") << QStringList{"-o", a, a} << "is not a folder";
+        QTest::newRow("missing input")
+            << QStringList{"-o", "out", a, "clips/gone.mp4"} << "input \"clips/gone.mp4\" does not exist";
+        QTest::newRow("input of another type")
+            << QStringList{"-o", "out", "clips/broken.txt"} << "is not of a type";
+        QTest::newRow("no inputs") << QStringList{"-o", "out"} << "no inputs";
+        QTest::newRow("folder without videos") << QStringList{"-o", "out", "out"} << "no videos to convert";
+        QTest::newRow("--set value not offered")
+            << QStringList{"-o", "out", "--set", "Video Size=1000x500", a} << "does not offer \"1000x500\"";
+        QTest::newRow("--set unknown key")
+            << QStringList{"-o", "out", "--set", "Colour=red", a} << "no parameter \"Colour\"";
+        QTest::newRow("--jobs out of range") << QStringList{"-o", "out", "-j", "9", a} << "--jobs 9";
+        QTest::newRow("--jobs not a number") << QStringList{"-o", "out", "-j", "two", a} << "--jobs two";
+        QTest::newRow("--rename with --overwrite")
+            << QStringList{"-o", "out", "--rename", "--overwrite", a} << "exclude each other";
+    }
+    void usageErrors() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        const QString out = freshDir("out");
+        QFile other(work_.filePath("clips/broken.txt"));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+        const CliResult r = run(QStringList{"-p", kProfile} + args);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.startsWith("reelwright-cli: ") && r.err.contains(message), qPrintable(r.err));
+        QCOMPARE(r.err.count(u'\n'), 1);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(FilesBelow(out), QStringList{});
+    }
+
+    void outputFolderNotWritable() {
+        if (::geteuid() == 0)
+            QSKIP("the superuser may write any folder");
+        const QString out = freshDir("locked");
+        QFile::setPermissions(out, QFile::ReadOwner | QFile::ExeOwner);
+        const CliResult r = run({"-p", kProfile, "-o", "locked", "clips/a.mp4"});
+        QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains("cannot be written"), qPrintable(r.err));
+    }
+
+    void informationOnly() {
+        CliResult r = run({"--version"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out.trimmed(), QStringLiteral("reelwright-cli 2.5"));
+        r = run({"--list-profiles"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.split(u'\n').contains(kProfile));
+        r = run({"--help"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.contains("--recursive") && r.out.contains("--dry-run"));
+    }
+
+    // Every task complete: 0; readable outputs; the JSON events of the whole run.
+    void convertsWithJsonEvents() {
+        const QString out = freshDir("out");
+        const CliResult r =
+            run({"-p", "mp4 - h.264 aac", "-o", "out", "--json", "clips/a.mp4", "clips/b.avi"});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err + r.out));
+        QCOMPARE(FilesBelow(out), (QStringList{"a.mp4", "b.mp4"}));
+        for (const QString name : {"a.mp4", "b.mp4"}) {
+            QCOMPARE(FfprobeField(out + "/" + name, "stream=codec_name"), QStringLiteral("h264"));
+            QVERIFY(ProbeDuration(out + "/" + name) > 0.5);
+        }
+
+        const QList<QJsonObject> events = JsonLines(r.out);
+        QVERIFY(!events.isEmpty());
+        // A dry run shows exactly the command lines the run used (with the encoder in front).
+        QStringList commands;
+        for (const QJsonObject& e : events) {
+            if (e["event"] == "task-started")
+                commands << '"' + program_.encoderPath() + '"' + e["command"].toString();
+        }
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        const CliResult dry = run({"-p", kProfile, "-o", "out", "--dry-run", "clips/a.mp4", "clips/b.avi"});
+        QCOMPARE(dry.exitCode, 0);
+        QCOMPARE(dry.out.split(u'\n', Qt::SkipEmptyParts), commands);
+        QStringList kinds;
+        for (const QJsonObject& e : events) {
+            if (kinds.isEmpty() || kinds.last() != e["event"].toString())
+                kinds << e["event"].toString();
+        }
+        QCOMPARE(kinds, (QStringList{"task-started", "progress", "task-finished", "task-started", "progress",
+                                     "task-finished", "run-finished"}));
+        QCOMPARE(events.first()["input"].toString(), QStringLiteral("clips/a.mp4"));
+        QVERIFY(events.first()["command"].toString().contains("\"out/a.mp4\""));
+        int finished = 0;
+        for (const QJsonObject& e : events) {
+            if (e["event"] == "task-finished") {
+                QCOMPARE(e["status"].toString(), QStringLiteral("Complete"));
+                QCOMPARE(e["task"].toInt(), ++finished);
+            }
+            if (e["event"] == "progress")
+                QVERIFY(e["percent"].toInt() >= 0 && e["percent"].toInt() <= 100);
+        }
+        const QJsonObject last = events.last();
+        QCOMPARE(last["exit-status"].toInt(), 0);
+        QCOMPARE(last["complete"].toInt(), 2);
+        QCOMPARE(last["failed"].toInt(), 0);
+    }
+
+    // A broken input fails alone: the others are converted, the status is 1, its reason is told.
+    void brokenInputFailsAlone() {
+        const QString out = freshDir("out");
+        const CliResult r =
+            run({"-p", kProfile, "-o", "out", "--json", "clips/a.mp4", "clips/broken.mpg", "clips/b.avi"});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(FilesBelow(out), (QStringList{"a.mp4", "b.mp4"}));
+        QVERIFY(ProbeDuration(out + "/b.mp4") > 0.5);
+        const QList<QJsonObject> events = JsonLines(r.out);
+        bool sawFailure = false;
+        for (const QJsonObject& e : events) {
+            if (e["event"] == "task-finished" && e["input"] == "clips/broken.mpg") {
+                QCOMPARE(e["status"].toString(), QStringLiteral("Failed"));
+                QVERIFY(e["log"].toArray().last().toString().contains("Invalid data"));
+                sawFailure = true;
+            }
+        }
+        QVERIFY(sawFailure);
+        QCOMPARE(events.last()["failed"].toInt(), 1);
+
+        // Without --json: one plain line per finished task, the reason on standard error.
+        freshDir("out");
+        const CliResult plain = run({"-p", kProfile, "-o", "out", "clips/broken.mpg", "clips/a.mp4"});
+        QCOMPARE(plain.exitCode, 1);
+        QVERIFY(plain.out.startsWith("Failed: clips/broken.mpg\nComplete: clips/a.mp4\n"));
+        QVERIFY(!plain.out.contains(u'\r'));
+        QVERIFY(plain.err.contains("Invalid data"));
+    }
+
+    // The defaults come from the preferences; a dry run names the targets and writes nothing.
+    void dryRunWithPreferences() {
+        const QString out = freshDir("prefs-out");
+        QFile existing(out + "/a.mkv");
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+        GeneralSettings settings;
+        settings.outputPath = out;
+        settings.overwrite = false; // rename
+        const int mkv = ListFilesByExt(program_.profilesDir(), ".cvp").indexOf("MKV - H.264 AAC.cvp");
+        QVERIFY(mkv >= 0);
+        QVERIFY(WritePreferences(program_.path(), mkv, settings).ok);
+
+        const CliResult r = run({"--dry-run", "--set", "Video Size=640x360", "clips/a.mp4", "clips/b.avi"});
+        QFile::remove(PreferencesFilePath(program_.path()));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith('"' + program_.encoderPath() +
+                                     "\" -y -i \"clips/a.mp4\" -c:v libx264 -s 640x360"),
+                 qPrintable(lines[0]));
+        // The existing a.mkv is kept: the first task takes the indexed name.
+        QVERIFY2(lines[0].endsWith('"' + out + "/a_1.mkv\""), qPrintable(lines[0]));
+        QVERIFY2(lines[1].endsWith('"' + out + "/b.mkv\""), qPrintable(lines[1]));
+        QCOMPARE(FilesBelow(out), QStringList{"a.mkv"});
+    }
+
+    // -r keeps the tree: equal names in two subfolders do not collide; hidden folders and a link
+    // back up the tree are left out.
+    void recursiveMirrorsTree() {
+        const QString in = freshDir("tree");
+        QVERIFY(QDir().mkpath(in + "/Season 1") && QDir().mkpath(in + "/Season 2/extra") &&
+                QDir().mkpath(in + "/.cache"));
+        QVERIFY(QFile::copy(clipA_, in + "/Season 1/Episode 1.mp4"));
+        QVERIFY(QFile::copy(clipB_, in + "/Season 2/Episode 1.avi"));
+        QVERIFY(QFile::copy(clipA_, in + "/Season 2/extra/bonus.mp4"));
+        QVERIFY(QFile::copy(clipA_, in + "/.cache/hidden.mp4"));
+        QVERIFY(QFile::link(in, in + "/Season 2/loop"));
+        const QString out = freshDir("out");
+
+        const CliResult r = run({"-p", kProfile, "-o", "out", "-r", "-j", "2", "tree"});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err + r.out));
+        QCOMPARE(FilesBelow(out), (QStringList{"Season 1/Episode 1.mp4", "Season 2/Episode 1.mp4",
+                                               "Season 2/extra/bonus.mp4"}));
+        QVERIFY(ProbeDuration(out + "/Season 2/Episode 1.mp4") > 0.5);
+
+        // Without -r only the folder's own files count: here none.
+        const CliResult flat = run({"-p", kProfile, "-o", "out", "tree"});
+        QCOMPARE(flat.exitCode, 2);
+    }
+
+    // Ctrl-C or SIGTERM in the middle of a task: 130, no output and no temporary file, no encoder left.
+    void signalStopsEverything_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+    void signalStopsEverything() {
+        QFETCH(int, signal);
+        QProcess process;
+        QVERIFY(startLongRun(process));
+        const QString out = work_.filePath("out");
+        QCOMPARE(ProcessesNaming(program_.encoderPath()), 1);
+        QVERIFY(!FilesBelow(out).isEmpty()); // the temporary output is being written
+
+        ::kill(pid_t(process.processId()), signal);
+        QVERIFY(process.waitForFinished(15000));
+        const QByteArray seen = startedOutput_ + process.readAllStandardOutput();
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 130);
+        QCOMPARE(FilesBelow(out), QStringList{});
+        QCOMPARE(ProcessesNaming(program_.encoderPath()), 0);
+        const QList<QJsonObject> events = JsonLines(QString::fromUtf8(seen));
+        QVERIFY(!events.isEmpty());
+        QCOMPARE(events.last()["event"].toString(), QStringLiteral("run-finished"));
+        QCOMPARE(events.last()["exit-status"].toInt(), 130);
+        QCOMPARE(events.last()["interrupted"].toBool(), true);
+    }
+
+    // Even a program killed outright takes its encoder with it.
+    void killedProgramLeavesNoEncoder() {
+        QProcess process;
+        QVERIFY(startLongRun(process));
+        QCOMPARE(ProcessesNaming(program_.encoderPath()), 1);
+        process.kill();
+        QVERIFY(process.waitForFinished(15000));
+        QTRY_COMPARE_WITH_TIMEOUT(ProcessesNaming(program_.encoderPath()), 0, 10000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
