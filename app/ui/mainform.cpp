@@ -81,6 +81,7 @@ void TMainForm::FormCreate(const QStringList& args) {
     AppDir = EnsureBackslash(AppDir);
     edtOutputdir->setText(AppDir);
     EncoderPath = AppDir + QStringLiteral("wmaspi.dll");
+    CreateProber();
     ltvTask->header()->setStyleSheet(QStringLiteral(
         "QHeaderView::section { background-color: rgb(243, 243, 243); border: none;"
         " border-right: 1px solid rgb(214, 214, 214); border-bottom: 1px solid rgb(214, 214, 214);"
@@ -116,8 +117,11 @@ void TMainForm::FormCreate(const QStringList& args) {
                 AddTaskFile(entry);
         } else if (info.isDir()) {
             AddTaskFolder(entry);
+        } else {
+            NoteRefusedSource(entry);
         }
     }
+    ReportRefusedSources();
     if (taskModel_->rowCount() > 0)
         EnableListButtons();
 
@@ -143,6 +147,7 @@ void TMainForm::DropFiles(const QStringList& names) {
         else if (IsSupported(name, InputExts))
             AddTaskFile(name);
     }
+    ReportRefusedSources();
     if (taskModel_->rowCount() > 0)
         EnableListButtons();
 }

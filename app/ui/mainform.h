@@ -23,6 +23,8 @@
 
 class Desktop;
 class GridSection;
+class ProbeClient;
+struct ProbeResult;
 class QAction;
 class QAudioOutput;
 class QComboBox;
@@ -64,6 +66,7 @@ public:
     // Program-wide values.
     QString AppDir;       // ends in "/"
     QString EncoderPath;  // AppDir + "wmaspi.dll"
+    QString ProberPath;   // AppDir + "reelwright-probe"
     QString ProductName;  // "Reelwright"
     QString VersionText;  // "Version" of "Main" in Preferences.ini, default "2.5"
     QString HelpFilePath; // AppDir + "Reelhelp.html"
@@ -78,6 +81,7 @@ public:
 
     Desktop* desktop() const { return desktop_; }
     TaskListModel* taskModel() const { return taskModel_; }
+    ProbeClient* probeClient() const { return probeClient_; }
 
     // ---- controls (objectName = member name) ----
     QToolBar* Toolbar1 = nullptr;
@@ -168,8 +172,10 @@ public:
     void SetGridValue(int grid, const QString& key, const QString& value);
     void AddTaskFile(const QString& path);
     void AddTaskFolder(const QString& directory);
-    void ProbeFile(const QString& path);
-    QString ProbeLengthText, ProbeSizeText, ProbeStartText, ProbeEndText;
+    // Files that were given but cannot be added (not regular files, names that cannot be represented)
+    // are noted while adding and reported in one message by ReportRefusedSources.
+    void NoteRefusedSource(const QString& path);
+    void ReportRefusedSources();
     std::optional<QString> SelectFolder(QWidget* owner, const QString& title);
     QVector<int> selectedRows() const; // selected rows in list order
     void EnableListButtons();          // the five buttons, when the list holds a task
@@ -216,6 +222,7 @@ public slots:
     void LockControls();
     void UnlockControls();
     void RunBatch(const QString& switches);
+    void StartRunAfterProbes(); // the rest of Start, once no row waits for its probe
     void timerTimeTimer();
 
     // mainform_prefs.cpp
@@ -251,6 +258,10 @@ private:
     void buildPreviewPane();
     void connectHandlers();
     bool ltvTaskKeyDown(int key); // true when handled
+    // Probing (mainform_tasks.cpp).
+    void CreateProber();
+    void onProbed(const QString& path, const ProbeResult& result);
+    bool rowsAwaitProbes() const; // some row's length and size are still to come
     // Run wiring (mainform_run.cpp).
     void onTaskStarted(int row, const QString& fileName, const QString& commandLine);
     void onProgress(int currentPercent, int totalPercent);
@@ -263,6 +274,10 @@ private:
     Desktop* desktop_;
     TaskListModel* taskModel_;
     BatchRun* batch_ = nullptr;
+    ProbeClient* probeClient_ = nullptr;
+    QStringList refusedNotRegular_;      // noted by NoteRefusedSource, until reported
+    QStringList refusedUnrepresentable_; // likewise
+    bool startAfterProbes_ = false;      // Start was pressed and waits for the pending probes
     bool shownOnce_ = false;
     bool closingAfterRun_ = false;
     QWidget* tipWindow_ = nullptr; // the one reused "Tip:" balloon

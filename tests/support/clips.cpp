@@ -112,10 +112,11 @@ ScopedEnv::~ScopedEnv() {
         qunsetenv(name_.constData());
 }
 
-TestProgramDir::TestProgramDir(const QString& encoder, bool copyProfiles) {
+TestProgramDir::TestProgramDir(const QString& encoder, bool copyProfiles, const QString& prober) {
     if (!dir_.isValid())
         return;
-    valid_ = QFile::link(encoder, encoderPath()) && QDir().mkpath(profilesDir());
+    valid_ = QFile::link(encoder, encoderPath()) && QDir().mkpath(profilesDir()) &&
+             (prober.isEmpty() || QFile::link(prober, proberPath()));
     if (valid_ && copyProfiles) {
         const QDir shipped(QStringLiteral(RW_PROFILES_DIR));
         for (const QString& name : shipped.entryList({"*.cvp"}, QDir::Files))
@@ -128,6 +129,9 @@ QString TestProgramDir::path() const {
 }
 QString TestProgramDir::encoderPath() const {
     return path() + "wmaspi.dll";
+}
+QString TestProgramDir::proberPath() const {
+    return path() + "reelwright-probe";
 }
 QString TestProgramDir::profilesDir() const {
     return path() + "Profiles/";

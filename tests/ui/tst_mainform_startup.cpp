@@ -211,7 +211,7 @@ private slots:
         QCOMPARE(form->tbtnClear->isEnabled(), !expected.isEmpty());
         QVERIFY(desktop.messages.isEmpty());
         if (!expected.isEmpty())
-            QVERIFY(!form->taskModel()->subItem(0, 0).isEmpty()); // probed: a length text
+            QTRY_VERIFY(!form->taskModel()->subItem(0, 0).isEmpty()); // probed: a length text
     }
 
     void dropsAddUnlessTheListIsDisabled() {
