@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -114,7 +115,11 @@ void ProbeClient::startProber() {
     auto* process = new QProcess(this);
     process->setProcessChannelMode(QProcess::SeparateChannels);
     process->setStandardErrorFile(QProcess::nullDevice());
-    process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    process->setChildProcessModifier([] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The same lower priority as the encoders: reading files must not slow a conversion down.
+        (void)::nice(10);
+    });
     connect(process, &QProcess::readyReadStandardOutput, this, &ProbeClient::readReplies);
     connect(process, &QProcess::finished, this, &ProbeClient::onProberEnded);
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
