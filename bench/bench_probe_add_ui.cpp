@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
 
     // ---- a conversion with and without probing beside it ----
     {
-        const QString source = MakeClip(clipsDir, QStringLiteral("long.mp4"), 20, {"-s", "640x360"});
+        const QString source = MakeClip(clipsDir, QStringLiteral("long.mp4"), 40, {"-s", "640x360"});
         const QStringList args{"-v",       "error", "-y",      "-i",
                                source,     "-c:v",  "libx264", "-preset",
                                "veryfast", "-c:a",  "aac",     program.path() + QStringLiteral("out.mp4")};
