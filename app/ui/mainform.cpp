@@ -81,7 +81,6 @@ void TMainForm::FormCreate(const QStringList& args) {
     AppDir = EnsureBackslash(AppDir);
     edtOutputdir->setText(AppDir);
     EncoderPath = AppDir + QStringLiteral("wmaspi.dll");
-    CreateProber();
     ltvTask->header()->setStyleSheet(QStringLiteral(
         "QHeaderView::section { background-color: rgb(243, 243, 243); border: none;"
         " border-right: 1px solid rgb(214, 214, 214); border-bottom: 1px solid rgb(214, 214, 214);"
@@ -98,6 +97,7 @@ void TMainForm::FormCreate(const QStringList& args) {
     HelpFilePath = AppDir + QStringLiteral("Reelhelp.html");
     QCoreApplication::setApplicationName(ProductName);
     setWindowTitle(ProductName + QStringLiteral(" V") + VersionText);
+    CreateProber();
 
     InputExts = ::InputExts();
     InputMask = ::InputMask();

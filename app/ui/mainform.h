@@ -5,7 +5,8 @@
 // The implementation is split by concern:
 //   mainform.cpp          construction, start-up, command line, drops, resize rules, buttons
 //   mainform_layout.cpp   the controls, their sizes and places, and the wiring to the handlers
-//   mainform_tasks.cpp    adding and probing files, list editing, the per-task output grid
+//   mainform_tasks.cpp    adding files, list editing, the per-task output grid
+//   mainform_probing.cpp  the prober client, probe results into rows, reporting unaddable files
 //   mainform_profiles.cpp the profile chooser and grids, custom frame size
 //   mainform_run.cpp      the batch run, timing, completion actions, closing during a run
 //   mainform_prefs.cpp    preferences and the settings dialog's buttons
@@ -258,7 +259,7 @@ private:
     void buildPreviewPane();
     void connectHandlers();
     bool ltvTaskKeyDown(int key); // true when handled
-    // Probing (mainform_tasks.cpp).
+    // Probing (mainform_probing.cpp).
     void CreateProber();
     void onProbed(const QString& path, const ProbeResult& result);
     bool rowsAwaitProbes() const; // some row's length and size are still to come

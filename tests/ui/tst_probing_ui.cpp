@@ -266,6 +266,8 @@ private slots:
         Window w{QString()};
         QCOMPARE(w.desktop.messages.size(), 1);
         QVERIFY(w.desktop.messages[0].text.contains(w.dir.path() + QStringLiteral("reelwright-probe")));
+        QCOMPARE(w.desktop.messages[0].caption, QStringLiteral("Reelwright"));
+        QCOMPARE(w.desktop.messages[0].icon, Desktop::Icon::Warning);
         w.form->AddTaskFile(clip_);
         QCOMPARE(w.captions(), QStringList{clip_});
         QVERIFY(w.probed());
