@@ -37,6 +37,7 @@ int TaskListModel::appendTask(const QString& caption) {
     for (int i = 0; i < kSubItems; ++i)
         sub.append(QString());
     rows_.append(Row{caption, sub, {}});
+    ++captionCount_[caption];
     endInsertRows();
     return row;
 }
@@ -45,6 +46,7 @@ void TaskListModel::removeTask(int row) {
     if (row < 0 || row >= rows_.size())
         return;
     beginRemoveRows({}, row, row);
+    forgetCaption(rows_[row].caption);
     rows_.removeAt(row);
     endRemoveRows();
 }
@@ -54,6 +56,7 @@ void TaskListModel::clearTasks() {
         return;
     beginRemoveRows({}, 0, int(rows_.size()) - 1);
     rows_.clear();
+    captionCount_.clear();
     endRemoveRows();
 }
 
@@ -72,7 +75,9 @@ QString TaskListModel::caption(int row) const {
 void TaskListModel::setCaption(int row, const QString& text) {
     if (row < 0 || row >= rows_.size())
         return;
+    forgetCaption(rows_[row].caption);
     rows_[row].caption = text;
+    ++captionCount_[text];
     emit dataChanged(index(row, 0), index(row, 0), {Qt::DisplayRole});
 }
 
@@ -107,7 +112,16 @@ void TaskListModel::setStatusToolTip(int row, const QString& text) {
     emit dataChanged(cell, cell, {Qt::ToolTipRole});
 }
 
+void TaskListModel::forgetCaption(const QString& caption) {
+    const auto it = captionCount_.find(caption);
+    if (it != captionCount_.end() && --it.value() <= 0)
+        captionCount_.erase(it);
+}
+
 int TaskListModel::findCaption(const QString& text) const {
+    // Most look-ups are for a path not in the list (adding); those need no walk through the rows.
+    if (!captionCount_.contains(text))
+        return -1;
     for (int i = 0; i < rows_.size(); ++i) {
         if (rows_[i].caption == text)
             return i;

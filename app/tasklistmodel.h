@@ -5,6 +5,7 @@
 #include "app/taskdata.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QStringList>
 #include <QVector>
 
@@ -49,7 +50,10 @@ private:
         QStringList sub; // always kSubItems entries
         QString statusTip;
     };
+    void forgetCaption(const QString& caption);
+
     QVector<Row> rows_;
+    QHash<QString, int> captionCount_; // how many rows have each caption
 };
 
 // Copies fields of row index into rec as the selector says; seconds fields are computed from their texts.

@@ -2,6 +2,7 @@
 // throw-away program folder with a few generated clips, and saves what they show as PNG files.
 // Usage: helpshots <output folder>   (the repository keeps them in data/help/)
 
+#include "app/probeclient.h"
 #include "app/ui/mainform.h"
 #include "dialogs/ui/aboutform.h"
 #include "profiles/ui/sizeform.h"
@@ -66,6 +67,10 @@ int main(int argc, char** argv) {
     form.ltvTask->selectionModel()->setCurrentIndex(
         form.taskModel()->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     form.ltvTaskClick();
+
+    // The rows show their lengths and sizes once the prober has read the clips.
+    while (form.probeClient()->pendingCount() > 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
     int failures = 0;
     QTimer::singleShot(300, &form, [&] {

@@ -100,6 +100,7 @@ void TMainForm::FormCreate(const QStringList& args) {
     setWindowTitle(ProductName + QStringLiteral(" V") + VersionText);
     setWindowIcon(QIcon::fromTheme(QStringLiteral("org.reelwright.Reelwright"),
                                    QIcon(QStringLiteral(":/icons/reelwright.png"))));
+    CreateProber();
 
     InputExts = ::InputExts();
     InputMask = ::InputMask();
@@ -127,7 +128,7 @@ void TMainForm::FormCreate(const QStringList& args) {
                 unsupported.append(path);
         } else if (info.isDir()) {
             AddTaskFolder(path);
-        } else {
+        } else if (!NoteRefusedSource(path)) {
             missing.append(path);
         }
     }
@@ -264,7 +265,8 @@ void TMainForm::reportUserFileError(const QString& error) {
 }
 
 void TMainForm::reportNotAdded(const QStringList& unsupported, const QStringList& missing) {
-    if (unsupported.isEmpty() && missing.isEmpty())
+    const QStringList refused = TakeRefusedSources();
+    if (unsupported.isEmpty() && missing.isEmpty() && refused.isEmpty())
         return;
     QString text;
     if (!unsupported.isEmpty())
@@ -275,6 +277,11 @@ void TMainForm::reportNotAdded(const QStringList& unsupported, const QStringList
         if (!text.isEmpty())
             text += QStringLiteral("\n\n");
         text += QStringLiteral("Not added, no such file or folder:\n") + missing.join(u'\n');
+    }
+    for (const QString& part : refused) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\n\n");
+        text += part;
     }
     desktop_->message(this, text, ProductName, Desktop::Icon::Warning);
 }

@@ -5,7 +5,8 @@
 // The implementation is split by concern:
 //   mainform.cpp          construction, start-up, command line, drops, resize rules, buttons
 //   mainform_layout.cpp   the controls, their sizes and places, and the wiring to the handlers
-//   mainform_tasks.cpp    adding and probing files, list editing, the per-task output grid
+//   mainform_tasks.cpp    adding files, list editing, the per-task output grid
+//   mainform_probing.cpp  the prober client, probe results into rows, reporting unaddable files
 //   mainform_profiles.cpp the profile chooser and grids, custom frame size
 //   mainform_run.cpp      the batch run, timing, completion actions, closing during a run
 //   mainform_prefs.cpp    preferences and the settings dialog's buttons
@@ -23,6 +24,8 @@
 
 class Desktop;
 class GridSection;
+class ProbeClient;
+struct ProbeResult;
 class QAction;
 class QAudioOutput;
 class QComboBox;
@@ -66,6 +69,7 @@ public:
     // Program-wide values.
     QString AppDir;       // ends in "/"
     QString EncoderPath;  // AppDir + "wmaspi.dll"
+    QString ProberPath;   // AppDir + "reelwright-probe"
     QString ProductName;  // "Reelwright"
     QString VersionText;  // "Version" of "Main" in the program folder's Preferences.ini, default "2.5"
     QString HelpFilePath; // AppDir + "Reelhelp.html"
@@ -80,6 +84,7 @@ public:
 
     Desktop* desktop() const { return desktop_; }
     TaskListModel* taskModel() const { return taskModel_; }
+    ProbeClient* probeClient() const { return probeClient_; }
 
     // ---- controls (objectName = member name) ----
     QToolBar* Toolbar1 = nullptr;
@@ -171,8 +176,12 @@ public:
     void SetGridValue(int grid, const QString& key, const QString& value);
     void AddTaskFile(const QString& path);
     void AddTaskFolder(const QString& directory);
-    void ProbeFile(const QString& path);
-    QString ProbeLengthText, ProbeSizeText, ProbeStartText, ProbeEndText;
+    // Files that were given but cannot be added (not regular files, names that cannot be represented)
+    // are noted while adding and reported in one message by ReportRefusedSources.
+    // NoteRefusedSource is true when it noted path (or refused it silently: a pipe of another type).
+    bool NoteRefusedSource(const QString& path);
+    void ReportRefusedSources();
+    QStringList TakeRefusedSources(); // the noted paths as message paragraphs; forgets them
     std::optional<QString> SelectFolder(QWidget* owner, const QString& title);
     QVector<int> selectedRows() const; // selected rows in list order
     void EnableListButtons();          // the five buttons, when the list holds a task
@@ -230,6 +239,7 @@ public slots:
     void LockControls();
     void UnlockControls();
     void RunBatch(const QString& switches);
+    void StartRunAfterProbes(); // the rest of Start, once no row waits for its probe
     void timerTimeTimer();
 
     // mainform_prefs.cpp
@@ -267,6 +277,10 @@ private:
     // The list saved by the last session comes back, and from then on every change is saved.
     void RestoreTaskList();
     bool ltvTaskKeyDown(int key); // true when handled
+    // Probing (mainform_probing.cpp).
+    void CreateProber();
+    void onProbed(const QString& path, const ProbeResult& result);
+    bool rowsAwaitProbes() const; // some row's length and size are still to come
     // Run wiring (mainform_run.cpp).
     void onTaskStarted(int row, const QString& fileName, const QString& commandLine);
     void onProgress(int currentPercent, int totalPercent);
@@ -282,6 +296,10 @@ private:
     TaskListModel* taskModel_;
     BatchRun* batch_ = nullptr;
     TaskListSaver* taskSaver_ = nullptr; // null when the saved list could not be set aside
+    ProbeClient* probeClient_ = nullptr;
+    QStringList refusedNotRegular_;      // noted by NoteRefusedSource, until reported
+    QStringList refusedUnrepresentable_; // likewise
+    bool startAfterProbes_ = false;      // Start was pressed and waits for the pending probes
     bool shownOnce_ = false;
     bool userFileErrorShown_ = false;
     bool closingAfterRun_ = false;

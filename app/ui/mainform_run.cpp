@@ -50,6 +50,13 @@ void TMainForm::tbtnStartClick() {
     }
 
     LockControls();
+    // Nothing is converted with a length that is not known yet: the run waits for those rows.
+    startAfterProbes_ = rowsAwaitProbes();
+    if (!startAfterProbes_)
+        StartRunAfterProbes();
+}
+
+void TMainForm::StartRunAfterProbes() {
     const QString switches = BuildSwitches(ProfilePath(AppDir, cmbProfile->currentText()),
                                            {vleVideo->model(), vleAudio->model(), vleAdvanced->model()});
     // The run goes on from the event loop; onRunFinished unlocks the controls.
@@ -57,6 +64,15 @@ void TMainForm::tbtnStartClick() {
 }
 
 void TMainForm::tbtnStopClick() {
+    if (startAfterProbes_) {
+        // Stopped before anything ran.
+        startAfterProbes_ = false;
+        desktop()->message(this, QStringLiteral("The Coversion is canceled."), QStringLiteral("Cancel"),
+                           Desktop::Icon::Information);
+        UnlockControls();
+        emit runEnded();
+        return;
+    }
     if (RunState != rsRunning)
         return;
     RunState = rsStopping;

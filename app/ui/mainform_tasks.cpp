@@ -4,6 +4,8 @@
 
 #include "app/outputvalidation.h"
 #include "app/probe.h"
+#include "app/probeclient.h"
+#include "app/sourcecheck.h"
 #include "app/taskediting.h"
 #include "app/tasktext.h"
 #include "app/ui/desktop.h"
@@ -178,28 +180,27 @@ void TMainForm::DisableListButtons() {
 void TMainForm::AddTaskFile(const QString& path) {
     if (taskModel_->findCaption(path) >= 0)
         return;
+    const SourceKind kind = ClassifySource(path);
+    if (kind == SourceKind::NotRegular || kind == SourceKind::Unrepresentable) {
+        NoteRefusedSource(path);
+        return;
+    }
+    // The row is there at once; its length, size and times follow when the prober has read the file.
     const int row = taskModel_->appendTask(path);
-    ProbeFile(path);
-
     ltvItemData rec;
     rec.InputFile = path;
-    rec.LengthText = ProbeLengthText;
-    rec.SizeText = ProbeSizeText;
     rec.StatusText = kStatusOK;
     rec.NewFileName = FileBaseName(FileNamePart(path));
     rec.OutputExt = ProfileExt;
-    rec.StartTimeText = ProbeStartText;
-    rec.EndTimeText = ProbeEndText;
-    rec.ClipLengthText = ProbeLengthText;
-    rec.ClipStartText = ProbeStartText;
-    rec.ClipEndText = ProbeEndText;
     SetTaskData(row, selAll, rec);
+    probeClient_->probe(path);
 }
 
 void TMainForm::AddTaskFolder(const QString& directory) {
     QStringList patterns = InputMask.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    // Hidden and system entries are left out by not asking for them; name filters ignore case.
-    QStringList names = QDir(directory).entryList(patterns, QDir::Files, QDir::NoSort);
+    // Hidden entries are left out by not asking for them; name filters ignore case. Pipes, sockets
+    // and devices are listed so that they are reported rather than skipped without a word.
+    QStringList names = QDir(directory).entryList(patterns, QDir::Files | QDir::System, QDir::NoSort);
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b;
@@ -207,19 +208,9 @@ void TMainForm::AddTaskFolder(const QString& directory) {
     const QString folder = EnsureBackslash(directory);
     for (const QString& name : names)
         AddTaskFile(folder + name);
-}
-
-void TMainForm::ProbeFile(const QString& path) {
-    // A file whose probe fails must not inherit the previous file's length and size.
-    ProbeLengthText.clear();
-    ProbeSizeText.clear();
-    ProbeStartText.clear();
-    ProbeEndText.clear();
-    const ProbeResult result = ::ProbeFile(EncoderPath, path);
-    ProbeLengthText = result.LengthText;
-    ProbeSizeText = result.SizeText;
-    ProbeStartText = QStringLiteral("00:00:00.0");
-    ProbeEndText = ProbeLengthText;
+    // The listing cannot show names the program cannot represent at all.
+    for (const QString& name : UnrepresentableNames(directory, patterns))
+        refusedUnrepresentable_.append(folder + name);
 }
 
 std::optional<QString> TMainForm::SelectFolder(QWidget* owner, const QString& title) {
@@ -233,6 +224,7 @@ void TMainForm::tbtnAddFileClick() {
             AddTaskFile(files[i]);
         AddTaskFile(files.first());
     }
+    ReportRefusedSources();
     if (taskModel_->rowCount() == 1) {
         ApplySelection(ltvTask, {true}, 0);
         ltvTaskClick();
@@ -246,6 +238,7 @@ void TMainForm::tbtnAddDirClick() {
     if (const std::optional<QString> folder =
             SelectFolder(this, QStringLiteral("Add a directory to the Task List")))
         AddTaskFolder(*folder);
+    ReportRefusedSources();
     ltvTask->setFocus();
     if (taskModel_->rowCount() > 0)
         EnableListButtons();

@@ -115,13 +115,14 @@ ScopedEnv::~ScopedEnv() {
         qunsetenv(name_.constData());
 }
 
-TestProgramDir::TestProgramDir(const QString& encoder, bool copyProfiles) {
+TestProgramDir::TestProgramDir(const QString& encoder, bool copyProfiles, const QString& prober) {
     if (!dir_.isValid() || !home_.isValid())
         return;
     config_.emplace("XDG_CONFIG_HOME", userHome() + "config");
     data_.emplace("XDG_DATA_HOME", userHome() + "data");
     state_.emplace("XDG_STATE_HOME", userHome() + "state");
-    valid_ = QFile::link(encoder, encoderPath()) && QDir().mkpath(profilesDir());
+    valid_ = QFile::link(encoder, encoderPath()) && QDir().mkpath(profilesDir()) &&
+             (prober.isEmpty() || QFile::link(prober, proberPath()));
     if (valid_ && copyProfiles) {
         const QDir shipped(QStringLiteral(RW_PROFILES_DIR));
         for (const QString& name : shipped.entryList({"*.cvp"}, QDir::Files))
@@ -132,6 +133,10 @@ TestProgramDir::TestProgramDir(const QString& encoder, bool copyProfiles) {
 QString TestProgramDir::path() const {
     return dir_.path() + '/';
 }
+QString TestProgramDir::proberPath() const {
+    return path() + "reelwright-probe";
+}
+
 QString TestProgramDir::userHome() const {
     return home_.path() + '/';
 }

@@ -50,17 +50,19 @@ private:
     std::optional<QByteArray> previous_;
 };
 
-// A throw-away program folder: a temporary directory holding "wmaspi.dll" as a link to encoder
-// and a "Profiles/" folder, filled with the shipped profiles when copyProfiles is set. The user's
-// folders (XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME) point into a second temporary directory
-// while it lives, so a window made on it never sees another test's (or the real) preferences and
-// profiles. Removed with the object.
+// A throw-away program folder: a temporary directory holding "wmaspi.dll" as a link to encoder,
+// "reelwright-probe" as a link to prober (none when it is empty) and a "Profiles/" folder, filled with the
+// shipped profiles when copyProfiles is set. The user's folders (XDG_CONFIG_HOME, XDG_DATA_HOME,
+// XDG_STATE_HOME) point into a second temporary directory while it lives, so a window made on it never sees
+// another test's (or the real) preferences and profiles. Removed with the object.
 class TestProgramDir {
 public:
-    explicit TestProgramDir(const QString& encoder = QStringLiteral(RW_FFMPEG), bool copyProfiles = true);
+    explicit TestProgramDir(const QString& encoder = QStringLiteral(RW_FFMPEG), bool copyProfiles = true,
+                            const QString& prober = QStringLiteral(RW_PROBER));
     bool isValid() const { return valid_; }
     QString path() const;        // ends in "/", as the program's AppDir does
     QString encoderPath() const; // path() + "wmaspi.dll"
+    QString proberPath() const;  // path() + "reelwright-probe"
     QString profilesDir() const; // path() + "Profiles/"
     QString userHome() const;    // the folder the XDG variables point into, ends in "/"
 

@@ -1,5 +1,6 @@
 // End to end: a clip of each accepted input type, made by the real encoder, enters the task list
-// through AddTaskFile with the length and frame size the encoder reports for it.
+// through AddTaskFile with the length and frame size the encoder reports for it, read by the prober.
+#include "app/probeclient.h"
 #include "app/tasktext.h"
 #include "app/ui/mainform.h"
 #include "support/clips.h"
@@ -28,6 +29,7 @@ private slots:
             form.AddTaskFile(clip);
 
         QCOMPARE(form.taskModel()->rowCount(), clips.size());
+        QTRY_COMPARE(form.probeClient()->pendingCount(), 0);
         for (int row = 0; row < clips.size(); ++row) {
             ltvItemData rec;
             form.GetTaskData(row, selAll, rec);

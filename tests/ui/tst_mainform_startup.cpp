@@ -229,7 +229,7 @@ private slots:
         for (const QString& name : notAdded)
             QVERIFY2(desktop.messages[0].text.contains(name), qPrintable(desktop.messages[0].text));
         if (!expected.isEmpty())
-            QVERIFY(!form->taskModel()->subItem(0, 0).isEmpty()); // probed: a length text
+            QTRY_VERIFY(!form->taskModel()->subItem(0, 0).isEmpty()); // probed: a length text
     }
 
     void dropsAddUnlessTheListIsDisabled() {

@@ -1,6 +1,7 @@
 // Batch runs through a real main window: Start's checks, the locked controls, progress from the
 // fake encoder, Stop, failures, the completion actions in order, closing during a run, and one run
 // with the real encoder that honours a task's new name and clip.
+#include "app/probeclient.h"
 #include "app/ui/mainform.h"
 #include "profiles/ui/valuelisteditor.h"
 #include "settings/ui/settingform.h"
@@ -28,12 +29,11 @@
 
 namespace {
 
-// Probes report ten seconds; conversions (their output lies in "outdir_zq") print progress.
+// Probes (the fake prober) report ten seconds; conversions (their output lies in "outdir_zq") print
+// progress.
 QStringList Script(const QStringList& conversion) {
     QStringList lines = {
         QStringLiteral("echoargs"),
-        QStringLiteral("line   Duration: 00:00:10.00, start: 0.000000, bitrate: 100 kb/s"),
-        QStringLiteral("line     Stream #0:0: Video: mpeg4, yuv420p, 320x240, 25 fps"),
     };
     for (const QString& line : conversion)
         lines << QStringLiteral("ifarg outdir_zq ") + line;
@@ -99,7 +99,10 @@ struct Window {
     CloseLogger closes{&desktop.events};
     QString src, out;
 
-    explicit Window(const QString& encoder = QStringLiteral(RW_FAKE_ENCODER)) : dir(encoder, false) {
+    explicit Window(const QString& encoder = QStringLiteral(RW_FAKE_ENCODER))
+        : dir(encoder, false,
+              encoder == QStringLiteral(RW_FAKE_ENCODER) ? QStringLiteral(RW_FAKE_PROBER)
+                                                         : QStringLiteral(RW_PROBER)) {
         src = work.path() + QStringLiteral("/srcdir/");
         out = work.path() + QStringLiteral("/outdir_zq/");
         QDir().mkpath(src);
@@ -127,6 +130,7 @@ struct Window {
             form->AddTaskFile(src + n);
         }
         form->EnableListButtons();
+        QVERIFY(QTest::qWaitFor([this] { return form->probeClient()->pendingCount() == 0; }, 10000));
     }
     QString status(int row) const { return form->taskModel()->subItem(row, 2); }
     QStringList outputs() const { return QDir(out).entryList(QDir::Files | QDir::Hidden); }
@@ -484,6 +488,7 @@ private slots:
         w.desktop.openAnswers.enqueue({clip});
         w.form->tbtnAddFileClick();
         QCOMPARE(w.form->vleOutput->model()->valueOf("New Filename"), QStringLiteral("source.avi"));
+        QTRY_VERIFY(!w.form->taskModel()->subItem(0, 0).isEmpty());
         ValueListModel* grid = w.form->vleOutput->model();
         grid->setValueOf("New Filename", "clip.avi");
         grid->setValueOf("Start Time", "00:00:01");

@@ -1,5 +1,6 @@
 // The task list of a real main window in a throw-away program folder whose encoder is the fake:
 // adding through the dialogs, the pop-up menu, the keys, and the per-task output grid with its tip.
+#include "app/probeclient.h"
 #include "app/ui/mainform.h"
 #include "profiles/ui/valuelisteditor.h"
 #include "support/clips.h"
@@ -20,16 +21,9 @@
 
 namespace {
 
-// Every probe reports ten seconds and 320x240 unless its file name holds "bad".
-const QStringList kProbeScript = {
-    QStringLiteral("ifarg bad exit 1"),
-    QStringLiteral("echoargs"),
-    QStringLiteral("line   Duration: 00:00:10.00, start: 0.000000, bitrate: 100 kb/s"),
-    QStringLiteral("line     Stream #0:0: Video: mpeg4, yuv420p, 320x240, 25 fps"),
-};
-
+// The fake prober reports ten seconds and 320x240 unless the file name holds "bad".
 struct Window {
-    TestProgramDir dir{QStringLiteral(RW_FAKE_ENCODER), false};
+    TestProgramDir dir{QStringLiteral(RW_FAKE_ENCODER), false, QStringLiteral(RW_FAKE_PROBER)};
     FakeDesktop desktop;
     std::unique_ptr<TMainForm> form;
 
@@ -57,6 +51,11 @@ struct Window {
         for (const QString& p : paths)
             form->AddTaskFile(p);
         form->EnableListButtons();
+        QVERIFY(probed());
+    }
+    // Every row has its probe result.
+    bool probed() const {
+        return QTest::qWaitFor([this] { return form->probeClient()->pendingCount() == 0; }, 10000);
     }
     void select(const QVector<int>& rows) {
         QItemSelectionModel* sel = form->ltvTask->selectionModel();
@@ -92,16 +91,8 @@ QString Touch(const QString& path) {
 
 class TestTaskListUi : public QObject {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> scriptDir_;
-    std::unique_ptr<ScopedEnv> script_;
 
 private slots:
-    void initTestCase() {
-        scriptDir_ = std::make_unique<QTemporaryDir>();
-        script_ =
-            std::make_unique<ScopedEnv>("RW_FAKE_SCRIPT", WriteFakeScript(scriptDir_->path(), kProbeScript));
-    }
-
     void dialogAddsSecondToLastThenFirst() {
         Window w;
         w.desktop.openAnswers.enqueue({"/v/A.avi", "/v/B.avi", "/v/C.avi"});
@@ -120,6 +111,7 @@ private slots:
         w.form->tbtnAddFileClick();
 
         QCOMPARE(w.form->selectedRows(), QVector<int>{0});
+        QVERIFY(w.probed());
         const ltvItemData rec = w.row(0);
         QCOMPARE(rec.StatusText, QStringLiteral("OK"));
         QCOMPARE(rec.LengthText, QStringLiteral("00:00:10.00"));
@@ -158,6 +150,7 @@ private slots:
         QCOMPARE(w.desktop.folderTitles.last(), QStringLiteral("Add a directory to the Task List"));
         QCOMPARE(w.captions(), (QStringList{d + "A.avi", d + "bad.avi", d + "c.MP4"}));
         QVERIFY(w.listButtonsEnabled());
+        QVERIFY(w.probed());
         // The failed probe of bad.avi does not inherit A.avi's length and size.
         QCOMPARE(w.row(0).LengthText, QStringLiteral("00:00:10.00"));
         QCOMPARE(w.row(1).LengthText, QString());

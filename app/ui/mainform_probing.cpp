@@ -1,0 +1,124 @@
+// The main window's side of probing: the prober client, results filled into the rows they belong
+// to, and the report of files that were given but cannot be added.
+#include "app/ui/mainform.h"
+
+#include "app/outputvalidation.h"
+#include "app/probeclient.h"
+#include "app/sourcecheck.h"
+#include "app/tasktext.h"
+#include "app/ui/desktop.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+namespace {
+
+const QString kKeyStartTime = QStringLiteral("Start Time");
+const QString kKeyEndTime = QStringLiteral("End Time");
+
+} // namespace
+
+void TMainForm::CreateProber() {
+    ProberPath = AppDir + QStringLiteral("reelwright-probe");
+    probeClient_ = new ProbeClient(ProberPath, this);
+    connect(probeClient_, &ProbeClient::probed, this,
+            [this](const QString& path, const ProbeResult& result) { onProbed(path, result); });
+    if (!QFileInfo(ProberPath).isExecutable())
+        desktop_->message(this,
+                          QStringLiteral("The prober %1 is missing, so the length and size of added files "
+                                         "cannot be read. Install Reelwright again to restore it.")
+                              .arg(ProberPath),
+                          ProductName, Desktop::Icon::Warning);
+}
+
+void TMainForm::onProbed(const QString& path, const ProbeResult& result) {
+    // Found by path: the row may have moved, or be gone, since the file was added.
+    const int row = taskModel_->findCaption(path);
+    if (row >= 0) {
+        const QString start = QStringLiteral("00:00:00.0");
+        const std::pair<int, QString> fields[] = {{0, result.LengthText}, {1, result.SizeText},   {5, start},
+                                                  {6, result.LengthText}, {7, result.LengthText}, {8, start},
+                                                  {9, result.LengthText}};
+        for (const auto& [index, text] : fields)
+            taskModel_->setSubItem(row, index, text);
+        if (gridTask_ == path) {
+            ltvItemData rec;
+            GetTaskData(row, selAll, rec);
+            const OutputGridValues values = OutputGridFor(rec, ProfileExt);
+            SetGridValue(0, QStringLiteral("New FileName"), values.NewFilename);
+            SetGridValue(0, kKeyStartTime, values.StartTime);
+            SetGridValue(0, kKeyEndTime, values.EndTime);
+        }
+    }
+    if (startAfterProbes_ && !rowsAwaitProbes()) {
+        startAfterProbes_ = false;
+        StartRunAfterProbes();
+    }
+}
+
+bool TMainForm::rowsAwaitProbes() const {
+    if (probeClient_->pendingCount() == 0)
+        return false;
+    for (int row = 0; row < taskModel_->rowCount(); ++row) {
+        if (probeClient_->isPending(taskModel_->caption(row)))
+            return true;
+    }
+    return false;
+}
+
+bool TMainForm::NoteRefusedSource(const QString& path) {
+    switch (ClassifySource(path)) {
+    case SourceKind::NotRegular:
+        if (IsSupported(path, InputExts))
+            refusedNotRegular_.append(path);
+        return true;
+    case SourceKind::Unrepresentable:
+        refusedUnrepresentable_.append(path);
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+// "2 in /media/in: a.avi, b.avi", one line per folder, in the order the folders came.
+QStringList ByFolder(const QStringList& paths) {
+    QStringList folders;
+    QHash<QString, QStringList> names;
+    for (const QString& path : paths) {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        const QString folder = path.left(slash + 1);
+        const QString name = path.mid(slash + 1);
+        if (!names.contains(folder))
+            folders.append(folder);
+        names[folder].append(name);
+    }
+    QStringList lines;
+    for (const QString& folder : folders)
+        lines.append(QStringLiteral("%1 in %2: %3")
+                         .arg(names[folder].size())
+                         .arg(folder, names[folder].join(QStringLiteral(", "))));
+    return lines;
+}
+
+} // namespace
+
+void TMainForm::ReportRefusedSources() {
+    reportNotAdded({}, {});
+}
+
+QStringList TMainForm::TakeRefusedSources() {
+    QStringList parts;
+    if (!refusedNotRegular_.isEmpty())
+        parts << QStringLiteral("Not added, because they are not regular files (a pipe, a socket or a "
+                                "device):\n") +
+                     ByFolder(refusedNotRegular_).join(u'\n');
+    if (!refusedUnrepresentable_.isEmpty())
+        parts << QStringLiteral("Not added, because their names are not valid UTF-8 and cannot be "
+                                "represented:\n") +
+                     ByFolder(refusedUnrepresentable_).join(u'\n');
+    refusedNotRegular_.clear();
+    refusedUnrepresentable_.clear();
+    return parts;
+}

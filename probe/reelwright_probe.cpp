@@ -1,0 +1,274 @@
+// reelwright-probe: reads the length and frame size of video files for the main program, which
+// keeps one of these running and talks to it over a pipe. It knows nothing of tasks.
+//
+// One request per line on standard input, one reply per line on standard output, in order:
+//   request  the path's bytes in lower-case hex, then "\n" (so any name travels: newlines, quotes,
+//            a leading dash, bytes that are not UTF-8)
+//   reply    "R <path> <length> <size> <error>\n", each field the lower-case hex of its bytes, or
+//            "-" when it is empty
+// length and size are the texts the encoder prints for the file ("00:00:03.00" or "N/A", and the
+// frame-size field of the first video stream such as " 320x240 [SAR 1:1 DAR 4:3]"): the stream
+// description is made by the same library calls the encoder makes and cut the same way. error
+// says why a file could not be read (empty on success).
+//
+// The prober ends when its standard input closes and when the program that started it dies. It
+// never opens anything but a regular file, so a pipe or a device named like a video cannot hold it.
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+}
+
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// ---- capturing the library's own description of a file ----
+
+std::string gCapture;
+bool gCapturing = false;
+
+void CaptureLog(void* avcl, int level, const char* fmt, va_list vl) {
+    if (!gCapturing || level > AV_LOG_INFO)
+        return;
+    static int printPrefix = 1;
+    std::vector<char> line(1024);
+    va_list copy;
+    va_copy(copy, vl);
+    int needed = av_log_format_line2(avcl, level, fmt, copy, line.data(), int(line.size()), &printPrefix);
+    va_end(copy);
+    if (needed >= int(line.size())) {
+        line.resize(size_t(needed) + 1);
+        va_copy(copy, vl);
+        needed = av_log_format_line2(avcl, level, fmt, copy, line.data(), int(line.size()), &printPrefix);
+        va_end(copy);
+    }
+    if (needed > 0)
+        gCapture.append(line.data(), std::min(size_t(needed), line.size() - 1));
+}
+
+// ---- the cut: positions count from 1, 0 means "not found" ----
+
+size_t Pos(const std::string& needle, const std::string& s) {
+    const size_t p = s.find(needle);
+    return p == std::string::npos ? 0 : p + 1;
+}
+
+// The first comma outside parentheses: "yuv420p(tv, bt709, progressive)" is one field.
+size_t FieldCommaPos(const std::string& s) {
+    int depth = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '(')
+            ++depth;
+        else if (s[i] == ')')
+            depth = depth > 0 ? depth - 1 : 0;
+        else if (s[i] == ',' && depth == 0)
+            return i + 1;
+    }
+    return 0;
+}
+
+std::string From(const std::string& s, size_t k) {
+    if (k <= 1)
+        return s;
+    return k - 1 >= s.size() ? std::string() : s.substr(k - 1);
+}
+
+std::string FirstBefore(const std::string& s, size_t c) {
+    return c <= 1 ? std::string() : s.substr(0, c - 1);
+}
+
+struct Result {
+    std::string length, size, error;
+};
+
+// The same cut the program makes over the encoder's report of path.
+Result Cut(const std::string& text, const std::string& path) {
+    Result result;
+    std::string s = From(text, Pos(path, text) + path.size());
+    s = From(s, Pos("Duration", s) + 1);
+    s = From(s, Pos(":", s) + 2);
+    const size_t c = Pos(",", s);
+    result.length = FirstBefore(s, c);
+    s = From(s, c + 1);
+    const size_t video = Pos("Video:", s);
+    if (video == 0)
+        return result;
+    s = From(s, video);
+    for (int i = 0; i < 2; ++i)
+        s = From(s, FieldCommaPos(s) + 1);
+    result.size = FirstBefore(s, FieldCommaPos(s));
+    return result;
+}
+
+// ---- reading a file through a descriptor we opened ourselves ----
+
+int ReadPacket(void* opaque, uint8_t* buf, int size) {
+    const int fd = *static_cast<int*>(opaque);
+    for (;;) {
+        const ssize_t n = read(fd, buf, size_t(size));
+        if (n > 0)
+            return int(n);
+        if (n == 0)
+            return AVERROR_EOF;
+        if (errno != EINTR)
+            return AVERROR(errno);
+    }
+}
+
+int64_t Seek(void* opaque, int64_t offset, int whence) {
+    const int fd = *static_cast<int*>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        struct stat st;
+        return fstat(fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+    }
+    const off_t at = lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : int64_t(at);
+}
+
+std::string ErrorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+Result Probe(const std::string& path) {
+    // Non-blocking, so that opening a pipe or a device cannot wait; a regular file reads the same.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {{}, {}, std::strerror(errno)};
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return {{}, {}, "not a regular file"};
+    }
+
+    constexpr int kBufferSize = 32768;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    AVIOContext* io =
+        buffer ? avio_alloc_context(buffer, kBufferSize, 0, &fd, ReadPacket, nullptr, Seek) : nullptr;
+    AVFormatContext* ic = io ? avformat_alloc_context() : nullptr;
+    if (!ic) {
+        if (io)
+            av_freep(&io->buffer);
+        else
+            av_free(buffer);
+        avio_context_free(&io);
+        close(fd);
+        return {{}, {}, "out of memory"};
+    }
+    ic->pb = io;
+
+    Result result;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "scan_all_pmts", "1", 0); // as the encoder opens its inputs
+    // The name is handed over for the format guess (the extension counts), not for opening.
+    int code = avformat_open_input(&ic, path.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (code < 0) {
+        result.error = ErrorText(code);
+    } else {
+        code = avformat_find_stream_info(ic, nullptr);
+        if (code < 0 && ic->nb_streams == 0) {
+            result.error = ErrorText(code);
+        } else {
+            gCapture.clear();
+            gCapturing = true;
+            av_dump_format(ic, 0, path.c_str(), 0);
+            gCapturing = false;
+            result = Cut(gCapture, path);
+        }
+        avformat_close_input(&ic);
+    }
+    avformat_free_context(ic); // null after a failed open or a close
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+    close(fd);
+    return result;
+}
+
+// ---- the line protocol ----
+
+std::string Hex(const std::string& bytes) {
+    if (bytes.empty())
+        return "-";
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// False for odd lengths, other characters, and a NUL byte (no file name holds one).
+bool Unhex(const std::string& text, std::string& bytes) {
+    if (text.size() % 2 != 0)
+        return false;
+    bytes.clear();
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const int hi = HexDigit(text[i]);
+        const int lo = HexDigit(text[i + 1]);
+        if (hi < 0 || lo < 0 || (hi == 0 && lo == 0))
+            return false;
+        bytes += char(hi * 16 + lo);
+    }
+    return true;
+}
+
+} // namespace
+
+int main() {
+    // Ends with the program that started it, even when that one is killed.
+    const pid_t parent = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        return 0;
+    // A hostile file must not take the machine's memory with it.
+    const rlimit memory{rlim_t(2) << 30, rlim_t(2) << 30};
+    setrlimit(RLIMIT_AS, &memory);
+
+    av_log_set_callback(CaptureLog);
+
+    char* line = nullptr;
+    size_t capacity = 0;
+    ssize_t n;
+    while ((n = getline(&line, &capacity, stdin)) >= 0) {
+        std::string request(line, size_t(n));
+        if (!request.empty() && request.back() == '\n')
+            request.pop_back();
+        std::string path;
+        const bool valid = Unhex(request, path);
+        if (!valid)
+            path.clear();
+        const Result r = valid ? Probe(path) : Result{{}, {}, "bad request"};
+        const std::string reply =
+            "R " + Hex(path) + ' ' + Hex(r.length) + ' ' + Hex(r.size) + ' ' + Hex(r.error) + '\n';
+        if (std::fwrite(reply.data(), 1, reply.size(), stdout) != reply.size() || std::fflush(stdout) != 0)
+            break;
+    }
+    std::free(line);
+    return 0;
+}
