@@ -2,6 +2,7 @@
 // only open something (Help, About, Browse, Open).
 #include "app/ui/mainform.h"
 
+#include "app/probeclient.h"
 #include "app/tasklistfile.h"
 #include "app/tasktext.h"
 #include "app/ui/desktop.h"
@@ -152,6 +153,12 @@ void TMainForm::RestoreTaskList() {
     const QString path = UserFiles::StateDir(AppDir) + TaskListFileName();
     const TaskListLoad load = LoadTaskList(path);
     AppendTasks(*taskModel_, load.tasks);
+    // A row whose probe had not answered when the program ended is probed again.
+    for (int row = 0; row < taskModel_->rowCount(); ++row) {
+        if (taskModel_->subItem(row, 0).isEmpty() && taskModel_->subItem(row, 1).isEmpty() &&
+            taskModel_->subItem(row, 5).isEmpty())
+            probeClient_->probe(taskModel_->caption(row));
+    }
     if (!load.message.isEmpty())
         desktop_->message(this, load.message, ProductName, Desktop::Icon::Warning);
     if (!load.mayWrite)
