@@ -5,6 +5,9 @@
 #include "profiles/valuelistmodel.h"
 
 #include <QFileInfo>
+#include <QList>
+
+#include <algorithm>
 
 QString BuildSwitches(const QString& profilePath, std::array<const ValueListModel*, 3> grids,
                       const QString& text) {
@@ -14,7 +17,13 @@ QString BuildSwitches(const QString& profilePath, std::array<const ValueListMode
     if (!ini.error().isEmpty())
         return text;
 
-    QString result = text;
+    // Pieces in parameter order; a joining parameter extends an earlier piece instead of adding one.
+    struct Piece {
+        QString cmd;
+        QString argument;
+        bool alone = false; // the switch without an argument
+    };
+    QList<Piece> pieces;
     const QString main = QStringLiteral("Main");
     const int count = ini.ReadInteger(main, QStringLiteral("Para"), 0);
     for (int i = 0; i < count; ++i) {
@@ -41,10 +50,26 @@ QString BuildSwitches(const QString& profilePath, std::array<const ValueListMode
         }
         if (cmd.isEmpty() || argument.isEmpty())
             continue;
-        if (argument == QLatin1String("\\"))
-            argument.clear();
-        result += QLatin1Char(' ') + cmd + QLatin1Char(' ') + argument;
+        if (argument == QLatin1String("\\")) {
+            pieces.append({cmd, QString(), true});
+            continue;
+        }
+        const QString format = ini.ReadString(name, QStringLiteral("Format"), QString());
+        if (!format.isEmpty())
+            argument = QString(format).replace(QLatin1String("%1"), argument);
+        const QString join = ini.ReadString(name, QStringLiteral("Join"), QString());
+        auto joined = pieces.end();
+        if (!join.isEmpty())
+            joined = std::find_if(pieces.begin(), pieces.end(),
+                                  [&cmd](const Piece& p) { return !p.alone && p.cmd == cmd; });
+        if (joined != pieces.end())
+            joined->argument += join + argument;
+        else
+            pieces.append({cmd, argument, false});
     }
+    QString result = text;
+    for (const Piece& piece : pieces)
+        result += QLatin1Char(' ') + piece.cmd + QLatin1Char(' ') + piece.argument;
     // A rewrite that fails changes nothing in what the run needs; the switches stand.
     ini.Close();
     return result;
