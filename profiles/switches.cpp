@@ -8,6 +8,36 @@
 #include <QList>
 
 #include <algorithm>
+#include <array>
+#include <utility>
+
+namespace {
+
+// The store ends a section's body at the next "[" and a list item at ",", so a composing parameter
+// writes those (and "%" itself) as %5B, %5D, %2C and %25, e.g. for the labels of a filter graph.
+QString Unescape(const QString& text) {
+    static const std::array<std::pair<QLatin1String, QChar>, 4> codes{{{QLatin1String("%5B"), u'['},
+                                                                       {QLatin1String("%5D"), u']'},
+                                                                       {QLatin1String("%2C"), u','},
+                                                                       {QLatin1String("%25"), u'%'}}};
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        bool replaced = false;
+        for (const auto& [code, ch] : codes) {
+            if (QStringView(text).mid(i, 3).compare(code, Qt::CaseInsensitive) == 0) {
+                result += ch;
+                i += 2;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            result += text.at(i);
+    }
+    return result;
+}
+
+} // namespace
 
 QString BuildSwitches(const QString& profilePath, std::array<const ValueListModel*, 3> grids,
                       const QString& text) {
@@ -55,9 +85,11 @@ QString BuildSwitches(const QString& profilePath, std::array<const ValueListMode
             continue;
         }
         const QString format = ini.ReadString(name, QStringLiteral("Format"), QString());
-        if (!format.isEmpty())
-            argument = QString(format).replace(QLatin1String("%1"), argument);
         const QString join = ini.ReadString(name, QStringLiteral("Join"), QString());
+        if (!format.isEmpty() || !join.isEmpty())
+            argument = Unescape(argument);
+        if (!format.isEmpty())
+            argument = Unescape(format).replace(QLatin1String("%1"), argument);
         auto joined = pieces.end();
         if (!join.isEmpty())
             joined = std::find_if(pieces.begin(), pieces.end(),

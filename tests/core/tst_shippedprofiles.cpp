@@ -45,7 +45,7 @@ const QMap<QString, Expected>& expectations() {
         {"MOV - H.264 AAC.cvp", {iso, "qt", "h264", "aac"}},
         {"AVI - MPEG-4 MP3.cvp", {"avi", "", "mpeg4", "mp3"}},
         {"WMV - Windows Media.cvp", {"asf", "", "wmv2", "wmav2"}},
-        {"MPG - MPEG-2 DVD.cvp", {"mpeg", "", "mpeg2video", "mp2"}},
+        {"MPG - MPEG-2 MP2.cvp", {"mpeg", "", "mpeg2video", "mp2"}},
         {"FLV - H.264 AAC.cvp", {"flv", "", "h264", "aac"}},
         {"3GP - H.264 AAC Mobile.cvp", {iso, "3gp", "h264", "aac"}},
         {"OGV - Theora Vorbis.cvp", {"ogg", "", "theora", "vorbis"}},
@@ -123,8 +123,10 @@ private slots:
             QVERIFY2(QStringList({"1", "2", "3"}).contains(ini.ReadString(param, "Sort", "")),
                      qPrintable(param));
             const QString cmd = ini.ReadString(param, "cmd", "");
-            // one switch per parameter: "-vf" or "-af" twice would let one filter override the other
-            QVERIFY2(!cmds.contains(cmd), qPrintable(param + ": " + cmd));
+            // one switch per parameter: "-vf" or "-af" twice would let one filter override the
+            // other, unless the later one joins the earlier one's filter chain
+            const bool joins = !ini.ReadString(param, "Join", "").isEmpty();
+            QVERIFY2(!cmds.contains(cmd) || joins, qPrintable(param + ": " + cmd));
             cmds.insert(cmd);
             if (ini.ReadBool(param, "List", true)) {
                 const QStringList captions = SplitList(ini.ReadString(param, "Caption", ""));
@@ -135,21 +137,38 @@ private slots:
             }
         }
 
-        // A profile with a picture offers the original size (no switch), common sizes and a custom one.
+        // A profile with a picture offers the original size, common sizes and a custom one, all as
+        // a scale filter of the profile's own that fits the frame inside the size and keeps its shape
+        // (the custom size typed in its dialog goes through the same Format).
         if (expectations().value(name).video.isEmpty())
             return;
         QCOMPARE(ini.ReadInteger("Video Size", "Sort", -1), 1);
         QVERIFY(ini.ReadBool("Video Size", "List", true));
+        QCOMPARE(ini.ReadString("Video Size", "cmd", ""), QStringLiteral("-vf"));
+        const QString format = ini.ReadString("Video Size", "Format", "");
+        QVERIFY2(format.startsWith("scale=%1:") && format.contains("force_original_aspect_ratio=decrease"),
+                 qPrintable(format));
         const QStringList sizes = SplitList(ini.ReadString("Video Size", "Caption", ""));
         const QStringList values = SplitList(ini.ReadString("Video Size", "Value", ""));
         QVERIFY(sizes.size() >= 4);
         QCOMPARE(sizes.first(), QStringLiteral("Original Size"));
         QCOMPARE(sizes.last(), QStringLiteral("Custom Size"));
-        QCOMPARE(values.first(), QString());
+        QCOMPARE(values.first(), QStringLiteral("iw:ih"));
+        QCOMPARE(values.last(), QStringLiteral("iw:ih"));
+        const bool gif = expectations().value(name).video == "gif";
+        if (!gif) // codecs with 4:2:0 pictures need even sides
+            QVERIFY(format.contains("force_divisible_by=2"));
         static const QRegularExpression frameSize(QStringLiteral("^[1-9][0-9]*x[1-9][0-9]*$"));
+        static const QRegularExpression width(QStringLiteral("^([1-9][0-9]*) wide$"));
         for (int i = 1; i + 1 < sizes.size(); ++i) {
-            QVERIFY2(frameSize.match(sizes.at(i)).hasMatch(), qPrintable(sizes.at(i)));
-            QCOMPARE(values.at(i), sizes.at(i));
+            if (gif) { // a width; the height follows the picture
+                const auto m = width.match(sizes.at(i));
+                QVERIFY2(m.hasMatch(), qPrintable(sizes.at(i)));
+                QCOMPARE(values.at(i), m.captured(1) + ":-1");
+            } else {
+                QVERIFY2(frameSize.match(sizes.at(i)).hasMatch(), qPrintable(sizes.at(i)));
+                QCOMPARE(values.at(i), sizes.at(i));
+            }
         }
     }
 
@@ -167,7 +186,14 @@ private slots:
         QVERIFY(LoadProfile(path, g.all(), &ext));
         const QString out = tmp_.filePath("out" + ext);
         QString log;
-        QVERIFY2(convert(twoSeconds_, BuildSwitches(path, g.shown()), out, &log), qPrintable(log));
+        const QString switches = BuildSwitches(path, g.shown());
+        // one filter chain: a second "-vf" would silently replace the first
+        QVERIFY2(switches.count(" -vf ") <= 1 && switches.count(" -af ") <= 1, qPrintable(switches));
+        if (want.video == "gif") // a palette made for the clip, in the same filter graph as the size
+            QVERIFY2(
+                QRegularExpression(" -vf \\S*scale=\\S*palettegen\\S*paletteuse").match(switches).hasMatch(),
+                qPrintable(switches));
+        QVERIFY2(convert(twoSeconds_, switches, out, &log), qPrintable(log));
         QCOMPARE(FfprobeField(out, "format=format_name"), want.format);
         if (!want.brand.isEmpty())
             QVERIFY(FfprobeField(out, "format_tags=major_brand").startsWith(want.brand));

@@ -131,6 +131,11 @@ private slots:
         QTest::newRow("without Join: a piece of its own")
             << QStringList{deint, separate, rate} << QStringList{"Yes", "Original Size", "Low"}
             << " -vf yadif -vf scale=iw:ih:fit -a 100";
+        QTest::newRow("escaped brackets and commas")
+            << QStringList{"Caption=No,Yes,\nValue=,split%5Ba%5D%5Bb%5D;%5Ba%5D%5Bb%5Dhstack,\nJoin=,\ncmd=-"
+                           "vf",
+                           "Caption=Low,\nValue=1%2c2,\nFormat=x=%1:y=%25\ncmd=-z", rate}
+            << QStringList{"Yes", "Low", "High"} << " -vf split[a][b];[a][b]hstack -z x=1,2:y=% -a 200";
         QTest::newRow("a switch alone is neither formatted nor joined")
             << QStringList{"Caption=No,Yes,\nValue=,\\,\nFormat=x%1\ncmd=-vf", size, rate}
             << QStringList{"Yes", "Original Size", "Low"} << " -vf  -vf scale=iw:ih:fit -a 100";
