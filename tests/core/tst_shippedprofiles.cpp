@@ -85,13 +85,16 @@ class TestShippedProfiles : public QObject {
     QTemporaryDir tmp_;
     QString twoSeconds_;
     QString oneSecond_;
+    QString halfSecond48k_;
 
 private slots:
     void initTestCase() {
         QVERIFY(tmp_.isValid());
         twoSeconds_ = MakeClip(tmp_.path(), "two.mp4", 2);
         oneSecond_ = MakeClip(tmp_.path(), "one.mp4", 1, {"-s", "64x48"});
-        QVERIFY(!twoSeconds_.isEmpty() && !oneSecond_.isEmpty());
+        // 48 kHz: a rate that some containers do not take for every codec
+        halfSecond48k_ = MakeClip(tmp_.path(), "half.mkv", 0.5, {"-s", "64x48", "-ar", "48000"});
+        QVERIFY(!twoSeconds_.isEmpty() && !oneSecond_.isEmpty() && !halfSecond48k_.isEmpty());
     }
 
     void catalogueMatchesTheExpectations() {
@@ -237,6 +240,62 @@ private slots:
         QFile::remove(out);
         QString log;
         QVERIFY2(convert(oneSecond_, BuildSwitches(path, g.shown()), out, &log), qPrintable(log));
+    }
+
+    // Every pick-list choice of every profile is one the encoder accepts, alone and, for the rows
+    // whose valid choices depend on the codec, together with every codec the profile offers.
+    void everyChoice_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("choices"); // "key=caption"
+        static const QStringList audioRows{"Audio Bitrate", "Sample Rate", "Channels"};
+        for (const QString& name : ListFilesByExt(kProfiles, ".cvp")) {
+            Grids g;
+            QVERIFY(LoadProfile(QDir(kProfiles).filePath(name), g.all(), nullptr));
+            const QString profile = QFileInfo(name).completeBaseName();
+            for (ValueListModel* m : g.all()) {
+                for (int row = 0; row < m->rowCount(); ++row) {
+                    for (const QString& choice : m->pickList(row)) {
+                        if (choice != m->value(row) && name != kMp4H264 && choice != "Custom Size")
+                            QTest::addRow("%s: %s", qPrintable(profile + ": " + m->key(row)),
+                                          qPrintable(choice))
+                                << name << QStringList{m->key(row) + "=" + choice};
+                    }
+                }
+            }
+            const int codecRow = g.audio.findKey("Audio Codec");
+            if (codecRow < 0)
+                continue;
+            for (const QString& codec : g.audio.pickList(codecRow)) {
+                if (codec == g.audio.value(codecRow))
+                    continue; // the default codec's choices are covered above
+                for (const QString& key : audioRows) {
+                    const int row = g.audio.findKey(key);
+                    for (const QString& choice : row < 0 ? QStringList() : g.audio.pickList(row))
+                        QTest::addRow("%s: %s + %s", qPrintable(profile), qPrintable(codec),
+                                      qPrintable(key + " " + choice))
+                            << name << QStringList{"Audio Codec=" + codec, key + "=" + choice};
+                }
+            }
+        }
+    }
+    void everyChoice() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, choices);
+        const QString path = QDir(kProfiles).filePath(name);
+        Grids g;
+        QString ext;
+        QVERIFY(LoadProfile(path, g.all(), &ext));
+        for (const QString& choice : choices) {
+            const QString key = choice.section('=', 0, 0);
+            for (ValueListModel* m : g.all()) {
+                if (const int row = m->findKey(key); row >= 0)
+                    m->setValue(row, choice.section('=', 1));
+            }
+        }
+        const QString out = tmp_.filePath("every" + ext);
+        QFile::remove(out);
+        QString log;
+        QVERIFY2(convert(halfSecond48k_, BuildSwitches(path, g.shown()), out, &log), qPrintable(log));
     }
 };
 
