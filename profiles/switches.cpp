@@ -5,6 +5,39 @@
 #include "profiles/valuelistmodel.h"
 
 #include <QFileInfo>
+#include <QList>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace {
+
+// The store ends a section's body at the next "[" and a list item at ",", so a composing parameter
+// writes those (and "%" itself) as %5B, %5D, %2C and %25, e.g. for the labels of a filter graph.
+QString Unescape(const QString& text) {
+    static const std::array<std::pair<QLatin1String, QChar>, 4> codes{{{QLatin1String("%5B"), u'['},
+                                                                       {QLatin1String("%5D"), u']'},
+                                                                       {QLatin1String("%2C"), u','},
+                                                                       {QLatin1String("%25"), u'%'}}};
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        bool replaced = false;
+        for (const auto& [code, ch] : codes) {
+            if (QStringView(text).mid(i, 3).compare(code, Qt::CaseInsensitive) == 0) {
+                result += ch;
+                i += 2;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            result += text.at(i);
+    }
+    return result;
+}
+
+} // namespace
 
 QString BuildSwitches(const QString& profilePath, std::array<const ValueListModel*, 3> grids,
                       const QString& text) {
@@ -14,7 +47,13 @@ QString BuildSwitches(const QString& profilePath, std::array<const ValueListMode
     if (!ini.error().isEmpty())
         return text;
 
-    QString result = text;
+    // Pieces in parameter order; a joining parameter extends an earlier piece instead of adding one.
+    struct Piece {
+        QString cmd;
+        QString argument;
+        bool alone = false; // the switch without an argument
+    };
+    QList<Piece> pieces;
     const QString main = QStringLiteral("Main");
     const int count = ini.ReadInteger(main, QStringLiteral("Para"), 0);
     for (int i = 0; i < count; ++i) {
@@ -41,10 +80,28 @@ QString BuildSwitches(const QString& profilePath, std::array<const ValueListMode
         }
         if (cmd.isEmpty() || argument.isEmpty())
             continue;
-        if (argument == QLatin1String("\\"))
-            argument.clear();
-        result += QLatin1Char(' ') + cmd + QLatin1Char(' ') + argument;
+        if (argument == QLatin1String("\\")) {
+            pieces.append({cmd, QString(), true});
+            continue;
+        }
+        const QString format = ini.ReadString(name, QStringLiteral("Format"), QString());
+        const QString join = ini.ReadString(name, QStringLiteral("Join"), QString());
+        if (!format.isEmpty() || !join.isEmpty())
+            argument = Unescape(argument);
+        if (!format.isEmpty())
+            argument = Unescape(format).replace(QLatin1String("%1"), argument);
+        auto joined = pieces.end();
+        if (!join.isEmpty())
+            joined = std::find_if(pieces.begin(), pieces.end(),
+                                  [&cmd](const Piece& p) { return !p.alone && p.cmd == cmd; });
+        if (joined != pieces.end())
+            joined->argument += join + argument;
+        else
+            pieces.append({cmd, argument, false});
     }
+    QString result = text;
+    for (const Piece& piece : pieces)
+        result += QLatin1Char(' ') + piece.cmd + QLatin1Char(' ') + piece.argument;
     // A rewrite that fails changes nothing in what the run needs; the switches stand.
     ini.Close();
     return result;

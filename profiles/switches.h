@@ -15,5 +15,11 @@ class ValueListModel;
 // nothing. A plain read-only parameter uses the file's Value, an editable one the shown text. An
 // empty cmd or argument adds nothing; the argument "\" gives the switch alone (" cmd "). A missing or
 // unreadable file returns text unchanged.
+// Two optional keys compose one switch from several parameters: Format puts the argument into a
+// text in place of "%1" (e.g. "scale=%1:flags=lanczos"); Join (e.g. ",") makes the argument extend
+// the earlier piece with the same cmd, separated by the Join text, instead of adding a piece of its
+// own (several filters in one "-vf"). A piece with nothing earlier to join stands where it is. In the
+// Format and the argument of such a parameter, %5B, %5D, %2C and %25 stand for "[", "]", "," and "%",
+// which a profile's value cannot hold.
 QString BuildSwitches(const QString& profilePath, std::array<const ValueListModel*, 3> grids,
                       const QString& text = {});

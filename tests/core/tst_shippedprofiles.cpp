@@ -45,7 +45,7 @@ const QMap<QString, Expected>& expectations() {
         {"MOV - H.264 AAC.cvp", {iso, "qt", "h264", "aac"}},
         {"AVI - MPEG-4 MP3.cvp", {"avi", "", "mpeg4", "mp3"}},
         {"WMV - Windows Media.cvp", {"asf", "", "wmv2", "wmav2"}},
-        {"MPG - MPEG-2 DVD.cvp", {"mpeg", "", "mpeg2video", "mp2"}},
+        {"MPG - MPEG-2 MP2.cvp", {"mpeg", "", "mpeg2video", "mp2"}},
         {"FLV - H.264 AAC.cvp", {"flv", "", "h264", "aac"}},
         {"3GP - H.264 AAC Mobile.cvp", {iso, "3gp", "h264", "aac"}},
         {"OGV - Theora Vorbis.cvp", {"ogg", "", "theora", "vorbis"}},
@@ -85,13 +85,16 @@ class TestShippedProfiles : public QObject {
     QTemporaryDir tmp_;
     QString twoSeconds_;
     QString oneSecond_;
+    QString halfSecond48k_;
 
 private slots:
     void initTestCase() {
         QVERIFY(tmp_.isValid());
         twoSeconds_ = MakeClip(tmp_.path(), "two.mp4", 2);
         oneSecond_ = MakeClip(tmp_.path(), "one.mp4", 1, {"-s", "64x48"});
-        QVERIFY(!twoSeconds_.isEmpty() && !oneSecond_.isEmpty());
+        // 48 kHz: a rate that some containers do not take for every codec
+        halfSecond48k_ = MakeClip(tmp_.path(), "half.mkv", 0.5, {"-s", "64x48", "-ar", "48000"});
+        QVERIFY(!twoSeconds_.isEmpty() && !oneSecond_.isEmpty() && !halfSecond48k_.isEmpty());
     }
 
     void catalogueMatchesTheExpectations() {
@@ -123,8 +126,10 @@ private slots:
             QVERIFY2(QStringList({"1", "2", "3"}).contains(ini.ReadString(param, "Sort", "")),
                      qPrintable(param));
             const QString cmd = ini.ReadString(param, "cmd", "");
-            // one switch per parameter: "-vf" or "-af" twice would let one filter override the other
-            QVERIFY2(!cmds.contains(cmd), qPrintable(param + ": " + cmd));
+            // one switch per parameter: "-vf" or "-af" twice would let one filter override the
+            // other, unless the later one joins the earlier one's filter chain
+            const bool joins = !ini.ReadString(param, "Join", "").isEmpty();
+            QVERIFY2(!cmds.contains(cmd) || joins, qPrintable(param + ": " + cmd));
             cmds.insert(cmd);
             if (ini.ReadBool(param, "List", true)) {
                 const QStringList captions = SplitList(ini.ReadString(param, "Caption", ""));
@@ -135,21 +140,38 @@ private slots:
             }
         }
 
-        // A profile with a picture offers the original size (no switch), common sizes and a custom one.
+        // A profile with a picture offers the original size, common sizes and a custom one, all as
+        // a scale filter of the profile's own that fits the frame inside the size and keeps its shape
+        // (the custom size typed in its dialog goes through the same Format).
         if (expectations().value(name).video.isEmpty())
             return;
         QCOMPARE(ini.ReadInteger("Video Size", "Sort", -1), 1);
         QVERIFY(ini.ReadBool("Video Size", "List", true));
+        QCOMPARE(ini.ReadString("Video Size", "cmd", ""), QStringLiteral("-vf"));
+        const QString format = ini.ReadString("Video Size", "Format", "");
+        QVERIFY2(format.startsWith("scale=%1:") && format.contains("force_original_aspect_ratio=decrease"),
+                 qPrintable(format));
         const QStringList sizes = SplitList(ini.ReadString("Video Size", "Caption", ""));
         const QStringList values = SplitList(ini.ReadString("Video Size", "Value", ""));
         QVERIFY(sizes.size() >= 4);
         QCOMPARE(sizes.first(), QStringLiteral("Original Size"));
         QCOMPARE(sizes.last(), QStringLiteral("Custom Size"));
-        QCOMPARE(values.first(), QString());
+        QCOMPARE(values.first(), QStringLiteral("iw:ih"));
+        QCOMPARE(values.last(), QStringLiteral("iw:ih"));
+        const bool gif = expectations().value(name).video == "gif";
+        if (!gif) // codecs with 4:2:0 pictures need even sides
+            QVERIFY(format.contains("force_divisible_by=2"));
         static const QRegularExpression frameSize(QStringLiteral("^[1-9][0-9]*x[1-9][0-9]*$"));
+        static const QRegularExpression width(QStringLiteral("^([1-9][0-9]*) wide$"));
         for (int i = 1; i + 1 < sizes.size(); ++i) {
-            QVERIFY2(frameSize.match(sizes.at(i)).hasMatch(), qPrintable(sizes.at(i)));
-            QCOMPARE(values.at(i), sizes.at(i));
+            if (gif) { // a width; the height follows the picture
+                const auto m = width.match(sizes.at(i));
+                QVERIFY2(m.hasMatch(), qPrintable(sizes.at(i)));
+                QCOMPARE(values.at(i), m.captured(1) + ":-1");
+            } else {
+                QVERIFY2(frameSize.match(sizes.at(i)).hasMatch(), qPrintable(sizes.at(i)));
+                QCOMPARE(values.at(i), sizes.at(i));
+            }
         }
     }
 
@@ -167,7 +189,14 @@ private slots:
         QVERIFY(LoadProfile(path, g.all(), &ext));
         const QString out = tmp_.filePath("out" + ext);
         QString log;
-        QVERIFY2(convert(twoSeconds_, BuildSwitches(path, g.shown()), out, &log), qPrintable(log));
+        const QString switches = BuildSwitches(path, g.shown());
+        // one filter chain: a second "-vf" would silently replace the first
+        QVERIFY2(switches.count(" -vf ") <= 1 && switches.count(" -af ") <= 1, qPrintable(switches));
+        if (want.video == "gif") // a palette made for the clip, in the same filter graph as the size
+            QVERIFY2(
+                QRegularExpression(" -vf \\S*scale=\\S*palettegen\\S*paletteuse").match(switches).hasMatch(),
+                qPrintable(switches));
+        QVERIFY2(convert(twoSeconds_, switches, out, &log), qPrintable(log));
         QCOMPARE(FfprobeField(out, "format=format_name"), want.format);
         if (!want.brand.isEmpty())
             QVERIFY(FfprobeField(out, "format_tags=major_brand").startsWith(want.brand));
@@ -211,6 +240,62 @@ private slots:
         QFile::remove(out);
         QString log;
         QVERIFY2(convert(oneSecond_, BuildSwitches(path, g.shown()), out, &log), qPrintable(log));
+    }
+
+    // Every pick-list choice of every profile is one the encoder accepts, alone and, for the rows
+    // whose valid choices depend on the codec, together with every codec the profile offers.
+    void everyChoice_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("choices"); // "key=caption"
+        static const QStringList audioRows{"Audio Bitrate", "Sample Rate", "Channels"};
+        for (const QString& name : ListFilesByExt(kProfiles, ".cvp")) {
+            Grids g;
+            QVERIFY(LoadProfile(QDir(kProfiles).filePath(name), g.all(), nullptr));
+            const QString profile = QFileInfo(name).completeBaseName();
+            for (ValueListModel* m : g.all()) {
+                for (int row = 0; row < m->rowCount(); ++row) {
+                    for (const QString& choice : m->pickList(row)) {
+                        if (choice != m->value(row) && name != kMp4H264 && choice != "Custom Size")
+                            QTest::addRow("%s: %s", qPrintable(profile + ": " + m->key(row)),
+                                          qPrintable(choice))
+                                << name << QStringList{m->key(row) + "=" + choice};
+                    }
+                }
+            }
+            const int codecRow = g.audio.findKey("Audio Codec");
+            if (codecRow < 0)
+                continue;
+            for (const QString& codec : g.audio.pickList(codecRow)) {
+                if (codec == g.audio.value(codecRow))
+                    continue; // the default codec's choices are covered above
+                for (const QString& key : audioRows) {
+                    const int row = g.audio.findKey(key);
+                    for (const QString& choice : row < 0 ? QStringList() : g.audio.pickList(row))
+                        QTest::addRow("%s: %s + %s", qPrintable(profile), qPrintable(codec),
+                                      qPrintable(key + " " + choice))
+                            << name << QStringList{"Audio Codec=" + codec, key + "=" + choice};
+                }
+            }
+        }
+    }
+    void everyChoice() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, choices);
+        const QString path = QDir(kProfiles).filePath(name);
+        Grids g;
+        QString ext;
+        QVERIFY(LoadProfile(path, g.all(), &ext));
+        for (const QString& choice : choices) {
+            const QString key = choice.section('=', 0, 0);
+            for (ValueListModel* m : g.all()) {
+                if (const int row = m->findKey(key); row >= 0)
+                    m->setValue(row, choice.section('=', 1));
+            }
+        }
+        const QString out = tmp_.filePath("every" + ext);
+        QFile::remove(out);
+        QString log;
+        QVERIFY2(convert(halfSecond48k_, BuildSwitches(path, g.shown()), out, &log), qPrintable(log));
     }
 };
 

@@ -105,6 +105,55 @@ private slots:
                  QStringLiteral(" -x -a 200 -c  -d 7"));
     }
 
+    // Format and Join compose one switch from several parameters (a filter chain in one "-vf").
+    void composed_data() {
+        QTest::addColumn<QStringList>("sections"); // one per parameter D, S, A, in this order
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("result");
+        const QString deint = "Caption=No,Yes,\nValue=,yadif,\nJoin=,\ncmd=-vf";
+        const QString size = "Caption=Original Size,640x360,Custom Size,\nValue=iw:ih,640x360,,\n"
+                             "Format=scale=%1:fit\nJoin=,\ncmd=-vf";
+        const QString rate = "Caption=Low,High,\nValue=100,200,\ncmd=-a";
+        QTest::newRow("format wraps the Value item")
+            << QStringList{deint, size, rate} << QStringList{"No", "640x360", "High"}
+            << " -vf scale=640x360:fit -a 200";
+        QTest::newRow("format wraps a typed custom size")
+            << QStringList{deint, size, rate} << QStringList{"No", "96x64", "High"}
+            << " -vf scale=96x64:fit -a 200";
+        QTest::newRow("joined into the earlier piece")
+            << QStringList{deint, rate, size} << QStringList{"Yes", "High", "Original Size"}
+            << " -vf yadif,scale=iw:ih:fit -a 200";
+        QTest::newRow("nothing earlier to join: stands in its place")
+            << QStringList{deint, rate, size} << QStringList{"No", "Low", "Original Size"}
+            << " -a 100 -vf scale=iw:ih:fit";
+        QString separate = size;
+        separate.remove("Join=,\n");
+        QTest::newRow("without Join: a piece of its own")
+            << QStringList{deint, separate, rate} << QStringList{"Yes", "Original Size", "Low"}
+            << " -vf yadif -vf scale=iw:ih:fit -a 100";
+        QTest::newRow("escaped brackets and commas")
+            << QStringList{"Caption=No,Yes,\nValue=,split%5Ba%5D%5Bb%5D;%5Ba%5D%5Bb%5Dhstack,\nJoin=,\ncmd=-"
+                           "vf",
+                           "Caption=Low,\nValue=1%2c2,\nFormat=x=%1:y=%25\ncmd=-z", rate}
+            << QStringList{"Yes", "Low", "High"} << " -vf split[a][b];[a][b]hstack -z x=1,2:y=% -a 200";
+        QTest::newRow("a switch alone is neither formatted nor joined")
+            << QStringList{"Caption=No,Yes,\nValue=,\\,\nFormat=x%1\ncmd=-vf", size, rate}
+            << QStringList{"Yes", "Original Size", "Low"} << " -vf  -vf scale=iw:ih:fit -a 100";
+    }
+    void composed() {
+        QFETCH(QStringList, sections);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, result);
+        ValueListModel video, audio, advanced;
+        QList<Param> params;
+        const QStringList names{"D", "S", "A"};
+        for (int i = 0; i < sections.size(); ++i) {
+            params.append({names[i], sections[i], shown[i]});
+            video.appendRow(names[i], shown[i]);
+        }
+        QCOMPARE(BuildSwitches(writeProfile(params), {&video, &audio, &advanced}), result);
+    }
+
     void gridChoice_data() {
         QTest::addColumn<QString>("sortLine");
         QTest::addColumn<int>("grid");

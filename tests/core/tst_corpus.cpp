@@ -1,0 +1,319 @@
+// Every shipped profile, with the choices it shows when loaded, against a corpus of hard inputs,
+// through the batch engine and the real encoder: what converts must decode, last as long as its
+// source (or clip), keep its picture's shape and its sound; what cannot convert must say "Failed"
+// with the encoder's reason and leave nothing behind. Prints one table of profile, file, result, time.
+
+#include "app/batchrun.h"
+#include "app/tasktext.h"
+#include "profiles/profile.h"
+#include "profiles/switches.h"
+#include "profiles/valuelistmodel.h"
+#include "support/corpus.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QtTest>
+
+#include <cstdio>
+
+namespace {
+
+const QString kProfiles = QStringLiteral(RW_PROFILES_DIR);
+
+struct Grids {
+    ValueListModel video, audio, advanced;
+    std::array<ValueListModel*, 3> all() { return {&video, &audio, &advanced}; }
+    std::array<const ValueListModel*, 3> shown() const { return {&video, &audio, &advanced}; }
+};
+
+// What one task of a run ended with.
+struct Outcome {
+    QString status;
+    QString toolTip;
+    double seconds = 0;
+};
+
+// Decodes the whole file; the encoder's complaints, empty when there are none.
+QString DecodeErrors(const QString& path) {
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    // The decoded frames keep the file's own time base: a 120 fps picture in a container that counts
+    // milliseconds is not an error of the file, only of squeezing it into a 1/120 s time base.
+    ffmpeg.start(QStringLiteral(RW_FFMPEG),
+                 {"-v", "error", "-i", path, "-enc_time_base:v", "-1", "-f", "null", "-"});
+    if (!ffmpeg.waitForFinished(120000))
+        return QStringLiteral("decoding did not end");
+    const QString text = QString::fromUtf8(ffmpeg.readAll()).trimmed();
+    if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0)
+        return QStringLiteral("decoder exit %1: %2").arg(ffmpeg.exitCode()).arg(text);
+    return text;
+}
+
+// Seconds of picture counted frame by frame, for a file whose container states no duration (one
+// frame in an MPEG program stream); -1 when unknown.
+double CountedSeconds(const QString& path) {
+    QProcess probe;
+    probe.setStandardInputFile(QProcess::nullDevice());
+    probe.start(QStringLiteral(RW_FFPROBE),
+                {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                 "stream=nb_read_frames,r_frame_rate", "-of", "default=noprint_wrappers=1:nokey=1", path});
+    if (!probe.waitForFinished(120000))
+        return -1;
+    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split('\n');
+    const QStringList rate = lines.value(0).split('/');
+    const int frames = lines.value(1).toInt();
+    if (rate.size() != 2 || rate[0].toDouble() <= 0 || rate[1].toDouble() <= 0 || frames <= 0)
+        return -1;
+    return frames * rate[1].toDouble() / rate[0].toDouble();
+}
+
+BatchTask TaskFor(int row, const CorpusFile& file) {
+    BatchTask t;
+    t.row = row;
+    t.rec.InputFile = file.path;
+    t.rec.NewFileName = QFileInfo(file.path).completeBaseName();
+    t.rec.LengthSec = file.readable ? file.seconds : -1;
+    t.rec.LengthText = SecondsToTime(t.rec.LengthSec);
+    t.rec.StartSec = 0;
+    t.rec.ClipStartSec = file.clipStart;
+    t.rec.ClipStartText = SecondsToTime(file.clipStart);
+    t.rec.ClipLengthSec = file.clipLength > 0 ? file.clipLength : t.rec.LengthSec;
+    return t;
+}
+
+// Runs the tasks through the engine with the real encoder; the outcome of every row.
+QMap<int, Outcome> RunBatch(const QString& switches, const QString& ext, const QString& outDir,
+                            const QVector<BatchTask>& tasks) {
+    BatchRun run;
+    QMap<int, Outcome> outcomes;
+    QMap<int, qint64> startedAt;
+    QElapsedTimer clock;
+    clock.start();
+    bool finished = false;
+    QObject::connect(&run, &BatchRun::taskStarted, &run,
+                     [&](int row, const QString&, const QString&) { startedAt[row] = clock.elapsed(); });
+    QObject::connect(&run, &BatchRun::taskFinished, &run,
+                     [&](int row, const QString& status, const QString& tail) {
+                         outcomes[row] = {status, tail, (clock.elapsed() - startedAt.value(row)) / 1000.0};
+                     });
+    QObject::connect(&run, &BatchRun::finished, &run, [&] { finished = true; });
+    BatchSettings settings;
+    settings.encoderPath = QStringLiteral(RW_FFMPEG);
+    settings.outputDir = outDir;
+    settings.switches = switches;
+    settings.profileExt = ext;
+    run.start(settings, tasks);
+    QDeadlineTimer deadline(600000);
+    while (!finished && !deadline.hasExpired())
+        QTest::qWait(20);
+    return outcomes;
+}
+
+// The shown defaults of a profile, with one row's choice changed when key is given.
+QString SwitchesOf(const QString& profile, QString* ext, const QString& key = {},
+                   const QString& choice = {}) {
+    Grids g;
+    const QString path = QDir(kProfiles).filePath(profile);
+    if (!LoadProfile(path, g.all(), ext))
+        return {};
+    for (ValueListModel* grid : g.all()) {
+        const int row = key.isEmpty() ? -1 : grid->findKey(key);
+        if (row >= 0)
+            grid->setValue(row, choice);
+    }
+    return BuildSwitches(path, g.shown());
+}
+
+} // namespace
+
+class TestCorpus : public QObject {
+    Q_OBJECT
+    QTemporaryDir tmp_;
+    QList<CorpusFile> corpus_;
+    QStringList table_;
+    QElapsedTimer total_;
+
+    const CorpusFile& file(const QString& name) const {
+        for (const CorpusFile& f : corpus_) {
+            if (f.name == name)
+                return f;
+        }
+        qFatal("no corpus file %s", qPrintable(name));
+    }
+
+private slots:
+    void initTestCase() {
+        total_.start();
+        QVERIFY(tmp_.isValid());
+        QVERIFY(QDir().mkpath(tmp_.filePath("corpus")));
+        corpus_ = MakeCorpus(tmp_.filePath("corpus"));
+        QVERIFY(!corpus_.isEmpty());
+    }
+
+    void cleanupTestCase() {
+        std::printf("\n%-28s %-22s %-8s %7s\n", "Profile", "File", "Result", "Seconds");
+        for (const QString& line : table_)
+            std::printf("%s\n", line.toUtf8().constData());
+        std::printf("%lld conversions, %.1f s in all\n\n", qlonglong(table_.size()),
+                    total_.elapsed() / 1000.0);
+        std::fflush(stdout);
+    }
+
+    void profileOverCorpus_data() {
+        QTest::addColumn<QString>("profile");
+        for (const QString& name : ListFilesByExt(kProfiles, ".cvp"))
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void profileOverCorpus() {
+        QFETCH(QString, profile);
+        Grids g;
+        QString ext;
+        QVERIFY(LoadProfile(QDir(kProfiles).filePath(profile), g.all(), &ext));
+        const bool wantsVideo = g.video.findKey("Video Codec") >= 0;
+        const bool wantsAudio = g.audio.findKey("Audio Codec") >= 0;
+        const bool gif = ext == ".gif";
+        const QString switches = BuildSwitches(QDir(kProfiles).filePath(profile), g.shown());
+        const QString outDir = tmp_.filePath(QFileInfo(profile).completeBaseName());
+        QVERIFY(QDir().mkpath(outDir));
+
+        QVector<BatchTask> tasks;
+        for (int i = 0; i < corpus_.size(); ++i)
+            tasks << TaskFor(i, corpus_[i]);
+        const QMap<int, Outcome> outcomes = RunBatch(switches, ext, outDir, tasks);
+        QCOMPARE(outcomes.size(), corpus_.size());
+
+        QStringList problems;
+        QSet<QString> expectedFiles;
+        for (int i = 0; i < corpus_.size(); ++i) {
+            const CorpusFile& src = corpus_[i];
+            const Outcome& got = outcomes.value(i);
+            const QString out = QDir(outDir).filePath(QFileInfo(src.path).completeBaseName() + ext);
+            QStringList wrong;
+            // What cannot work: nothing to read, no sound for a sound-only profile, no picture for
+            // a profile that is only a picture.
+            QString reason;
+            if (!src.readable)
+                reason = QStringLiteral("Invalid data found when processing input");
+            else if (!wantsVideo && !src.hasAudio)
+                reason = QStringLiteral("does not contain any stream");
+            else if (!wantsAudio && !src.hasVideo)
+                reason = QStringLiteral("does not contain any stream");
+
+            if (!reason.isEmpty()) {
+                if (got.status != kStatusFailed)
+                    wrong << "status " + got.status + ", not Failed";
+                if (!got.toolTip.contains(reason))
+                    wrong << "tool tip without \"" + reason + "\": " + got.toolTip;
+            } else if (got.status != kStatusComplete) {
+                wrong << "status " + got.status + ": " + got.toolTip;
+            } else {
+                expectedFiles.insert(QFileInfo(out).fileName());
+                if (QFileInfo(out).size() <= 0)
+                    wrong << "empty output";
+                if (const QString errors = DecodeErrors(out); !errors.isEmpty())
+                    wrong << "does not decode cleanly: " + errors.left(300);
+                const MediaFacts facts = ProbeFacts(out);
+                const double want = src.clipLength > 0 ? src.clipLength : src.seconds;
+                const double length = facts.seconds >= 0 ? facts.seconds : CountedSeconds(out);
+                if (qAbs(length - want) > 0.5)
+                    wrong << QStringLiteral("lasts %1 s, not %2 s").arg(length).arg(want);
+                if (wantsVideo && src.hasVideo) {
+                    if (facts.width <= 0 || facts.height <= 0)
+                        wrong << "no picture";
+                    else if (!gif && (facts.width % 2 || facts.height % 2))
+                        wrong << QStringLiteral("odd frame size %1x%2").arg(facts.width).arg(facts.height);
+                    if (qAbs(facts.displayAspect / src.facts.displayAspect - 1) > 0.01)
+                        wrong << QStringLiteral("display aspect %1, source %2")
+                                     .arg(facts.displayAspect)
+                                     .arg(src.facts.displayAspect);
+                    if (facts.rotation != 0)
+                        wrong << "picture left turned (display matrix kept)";
+                }
+                if (wantsAudio && src.hasAudio && facts.count("audio") == 0)
+                    wrong << "sound lost";
+            }
+            table_ << QStringLiteral("%1 %2 %3 %4")
+                          .arg(QFileInfo(profile).completeBaseName().left(28), -28)
+                          .arg(src.name.left(22), -22)
+                          .arg(wrong.isEmpty() ? got.status : QStringLiteral("WRONG"), -8)
+                          .arg(got.seconds, 7, 'f', 2);
+            if (!wrong.isEmpty())
+                problems << src.name + ": " + wrong.join("; ");
+        }
+        // Nothing else in the output folder: no partial, empty or temporary file of a failed task.
+        const QStringList left = QDir(outDir).entryList(QDir::Files | QDir::Hidden);
+        const QSet<QString> leftSet(left.begin(), left.end());
+        if (leftSet != expectedFiles)
+            problems << "output folder holds " + left.join(", ");
+        QVERIFY2(problems.isEmpty(), qPrintable(switches + "\n" + problems.join('\n')));
+    }
+
+    // "All audio and subtitles" keeps every language and every text subtitle the container can hold;
+    // "First video and audio" is the encoder's own choice of one audio track.
+    void everyTrackKept_data() {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("streams"); // the "Streams" choice, empty for the profile's own
+        QTest::addColumn<int>("audio");
+        QTest::addColumn<QString>("subtitleCodec"); // of every subtitle track, empty for none kept
+        QTest::newRow("MP4 default") << "MP4 - H.264 AAC.cvp"
+                                     << "" << 3 << "mov_text";
+        QTest::newRow("MP4 H.265 default") << "MP4 - H.265 AAC.cvp"
+                                           << "" << 3 << "mov_text";
+        QTest::newRow("MOV default") << "MOV - H.264 AAC.cvp"
+                                     << "" << 3 << "mov_text";
+        QTest::newRow("MKV default") << "MKV - H.264 AAC.cvp"
+                                     << "" << 3 << "ass";
+        QTest::newRow("WebM all") << "WebM - VP9 Opus.cvp"
+                                  << "All audio and subtitles" << 3 << "webvtt";
+        QTest::newRow("3GP all") << "3GP - H.264 AAC Mobile.cvp"
+                                 << "All audio and subtitles" << 3 << "mov_text";
+        QTest::newRow("AVI all: no subtitles in AVI") << "AVI - MPEG-4 MP3.cvp"
+                                                      << "All audio and subtitles" << 3 << "";
+        QTest::newRow("MP4 first only") << "MP4 - H.264 AAC.cvp"
+                                        << "First video and audio" << 1 << "mov_text";
+    }
+    void everyTrackKept() {
+        QFETCH(QString, profile);
+        QFETCH(QString, streams);
+        QFETCH(int, audio);
+        QFETCH(QString, subtitleCodec);
+        QString ext;
+        const QString switches =
+            SwitchesOf(profile, &ext, streams.isEmpty() ? QString() : "Streams", streams);
+        const QString outDir = tmp_.filePath("tracks-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY(QDir().mkpath(outDir));
+        const CorpusFile& src = file("3 audio + 2 subtitles");
+        const QMap<int, Outcome> got = RunBatch(switches, ext, outDir, {TaskFor(0, src)});
+        QVERIFY2(got.value(0).status == kStatusComplete, qPrintable(switches + "\n" + got.value(0).toolTip));
+        const QString out = QDir(outDir).filePath("tracks" + ext);
+        QCOMPARE(DecodeErrors(out), QString());
+        const MediaFacts facts = ProbeFacts(out);
+        QCOMPARE(facts.count("video"), 1);
+        QCOMPARE(facts.count("audio"), audio);
+        if (audio == 3 &&
+            ext == ".mov") // its languages are Macintosh codes, and the encoder has none for "deu"
+            QEXPECT_FAIL("MOV default", "MOV keeps only the languages it has a Macintosh code for", Continue);
+        if (audio == 3 && ext != ".avi") // AVI has no place for a language
+            QCOMPARE(facts.languagesOf("audio"), QStringLiteral("eng deu fra"));
+        if (streams == "First video and audio")
+            return; // the encoder's own choice of subtitles
+        if (subtitleCodec.isEmpty()) {
+            QCOMPARE(facts.count("subtitle"), 0);
+        } else {
+            QCOMPARE(facts.codecsOf("subtitle"), subtitleCodec + " " + subtitleCodec);
+            if (ext == ".mov")
+                QEXPECT_FAIL("MOV default", "MOV keeps only the languages it has a Macintosh code for",
+                             Continue);
+            QCOMPARE(facts.languagesOf("subtitle"), QStringLiteral("eng deu"));
+        }
+        if (ext == ".mkv") // fonts for styled subtitles travel with them
+            QCOMPARE(facts.count("attachment"), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCorpus)
+#include "tst_corpus.moc"

@@ -1,0 +1,241 @@
+#include "support/corpus.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+namespace {
+
+const QStringList kPicture{"-f", "lavfi", "-i", "testsrc=size=160x90:rate=25"};
+const QStringList kTone{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100"};
+const QStringList kH264{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
+
+bool Encode(const QStringList& args) {
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.start(QStringLiteral(RW_FFMPEG), QStringList{"-v", "error", "-y"} + args);
+    const bool done = ffmpeg.waitForFinished(120000);
+    if (!done || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
+        qWarning("making a corpus file failed: ffmpeg %s\n%s", qPrintable(args.join(' ')),
+                 ffmpeg.readAll().constData());
+        return false;
+    }
+    return true;
+}
+
+bool WriteText(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+} // namespace
+
+QList<CorpusFile> MakeCorpus(const QString& dir) {
+    const QDir d(dir);
+    const QString en = d.filePath("en.srt");
+    const QString de = d.filePath("de.srt");
+    const QString font = d.filePath("font.ttf");
+    if (!WriteText(en,
+                   "1\n00:00:00,000 --> 00:00:00,900\nHello\n\n2\n00:00:01,000 --> 00:00:01,900\nWorld\n") ||
+        !WriteText(de, "1\n00:00:00,000 --> 00:00:00,900\nHallo\n\n") ||
+        !WriteText(font, "not really a font"))
+        return {};
+
+    struct Recipe {
+        QString name;
+        QString file;
+        QStringList args; // inputs and output options; the output path is appended
+        double clipStart = 0;
+        double clipLength = 0;
+    };
+    const QString plain = d.filePath("plain.mp4");
+    const QList<Recipe> recipes{
+        {"plain", "plain.mp4", kPicture + kTone + QStringList{"-t", "1"} + kH264},
+        {"odd size", "odd.mkv", kPicture + kTone + QStringList{"-t", "1", "-s", "161x91", "-c:v", "ffv1"}},
+        {"10-bit 4:2:0", "tenbit.mkv",
+         kPicture + kTone +
+             QStringList{"-t", "1", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p10le"}},
+        {"8-bit 4:4:4", "fourfourfour.mp4",
+         kPicture + kTone +
+             QStringList{"-t", "1", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv444p"}},
+        {"variable frame rate", "vfr.mkv",
+         kPicture + kTone +
+             QStringList{"-t", "2", "-vf", "select='lt(n\\,10)+not(mod(n\\,4))'", "-fps_mode", "vfr"} +
+             kH264},
+        // a phone holds the picture sideways and says so in the display matrix
+        {"rotated phone clip", "rotated.mp4",
+         QStringList{"-i", plain, "-c", "copy", "-metadata:s:v", "rotate=90"}},
+        {"interlaced", "interlaced.mpg",
+         QStringList{"-f", "lavfi", "-i", "testsrc=size=160x90:rate=50"} + kTone +
+             QStringList{"-t", "1", "-vf", "tinterlace=interleave_top,setfield=tff", "-c:v", "mpeg2video",
+                         "-flags", "+ilme+ildct", "-top", "1", "-c:a", "mp2"}},
+        {"tall portrait", "portrait.mp4",
+         QStringList{"-f", "lavfi", "-i", "testsrc=size=90x320:rate=25"} + kTone + QStringList{"-t", "1"} +
+             kH264},
+        {"5.1 audio", "surround.mkv",
+         kPicture + kTone + QStringList{"-t", "1", "-ac", "6", "-c:a", "aac"} + kH264},
+        {"8 kHz mono", "mono8k.mp4",
+         kPicture +
+             QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000", "-t", "1", "-ac", "1"} +
+             kH264},
+        {"no audio", "noaudio.mp4", kPicture + QStringList{"-t", "1"} + kH264},
+        {"audio only", "audioonly.m4a", kTone + QStringList{"-t", "1"}},
+        {"3 audio + 2 subtitles", "tracks.mkv",
+         kPicture +
+             QStringList{"-f",
+                         "lavfi",
+                         "-i",
+                         "sine=frequency=440",
+                         "-f",
+                         "lavfi",
+                         "-i",
+                         "sine=frequency=550",
+                         "-f",
+                         "lavfi",
+                         "-i",
+                         "sine=frequency=660",
+                         "-i",
+                         en,
+                         "-i",
+                         de,
+                         "-t",
+                         "2",
+                         "-map",
+                         "0:v",
+                         "-map",
+                         "1:a",
+                         "-map",
+                         "2:a",
+                         "-map",
+                         "3:a",
+                         "-map",
+                         "4:s",
+                         "-map",
+                         "5:s",
+                         "-c:a",
+                         "aac",
+                         "-c:s",
+                         "srt",
+                         "-metadata:s:a:0",
+                         "language=eng",
+                         "-metadata:s:a:1",
+                         "language=deu",
+                         "-metadata:s:a:2",
+                         "language=fra",
+                         "-metadata:s:s:0",
+                         "language=eng",
+                         "-metadata:s:s:1",
+                         "language=deu",
+                         "-attach",
+                         font,
+                         "-metadata:s:t",
+                         "mimetype=application/x-truetype-font"} +
+             kH264},
+        {"one frame", "oneframe.mp4", kPicture + QStringList{"-frames:v", "1"} + kH264},
+        // key frames two seconds apart; the clip starts between them
+        {"long GOP, clipped", "longgop.mp4",
+         kPicture + kTone + QStringList{"-t", "4", "-g", "50", "-keyint_min", "50", "-sc_threshold", "0"} +
+             kH264,
+         1.3, 2},
+        {"120 fps", "hfr.mp4",
+         QStringList{"-f", "lavfi", "-i", "testsrc=size=160x90:rate=120"} + kTone + QStringList{"-t", "1"} +
+             kH264},
+        {"awkward name", QString::fromUtf8("-a \"quoted\" 'name' ünïcødé.mp4"),
+         kPicture + kTone + QStringList{"-t", "1"} + kH264},
+    };
+
+    QList<CorpusFile> corpus;
+    for (const Recipe& r : recipes) {
+        CorpusFile f;
+        f.name = r.name;
+        f.path = d.filePath(r.file);
+        if (!Encode(r.args + QStringList{f.path}))
+            return {};
+        f.facts = ProbeFacts(f.path);
+        f.hasVideo = f.facts.count("video") > 0;
+        f.hasAudio = f.facts.count("audio") > 0;
+        f.seconds = f.facts.seconds;
+        f.clipStart = r.clipStart;
+        f.clipLength = r.clipLength;
+        corpus << f;
+    }
+
+    // Not a video at all, though its name says so.
+    CorpusFile broken;
+    broken.name = "unreadable";
+    broken.path = d.filePath("broken.mp4");
+    QByteArray junk;
+    for (int i = 0; i < 3000; ++i)
+        junk += char((i * 7919) % 251);
+    if (!WriteText(broken.path, junk))
+        return {};
+    broken.readable = false;
+    corpus << broken;
+    return corpus;
+}
+
+MediaFacts ProbeFacts(const QString& path) {
+    MediaFacts facts;
+    QProcess probe;
+    probe.setStandardInputFile(QProcess::nullDevice());
+    probe.start(QStringLiteral(RW_FFPROBE),
+                {"-v", "error", "-show_entries",
+                 "format=duration:stream=codec_type,codec_name,width,height,sample_aspect_ratio:stream_tags="
+                 "language:stream_side_data=rotation",
+                 "-of", "json", path});
+    if (!probe.waitForFinished(120000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return facts;
+    const QJsonObject root = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+    facts.probed = true;
+    bool ok = false;
+    const double seconds = root.value("format").toObject().value("duration").toString().toDouble(&ok);
+    facts.seconds = ok ? seconds : -1;
+    for (const QJsonValue& value : root.value("streams").toArray()) {
+        const QJsonObject stream = value.toObject();
+        const QString type = stream.value("codec_type").toString();
+        facts.types << type;
+        facts.codecs << stream.value("codec_name").toString();
+        facts.languages << stream.value("tags").toObject().value("language").toString();
+        if (type != "video" || facts.width > 0)
+            continue;
+        facts.width = stream.value("width").toInt();
+        facts.height = stream.value("height").toInt();
+        for (const QJsonValue& side : stream.value("side_data_list").toArray()) {
+            if (side.toObject().contains("rotation"))
+                facts.rotation = side.toObject().value("rotation").toInt();
+        }
+        if (facts.width <= 0 || facts.height <= 0)
+            continue;
+        double sar = 1;
+        const QStringList ratio = stream.value("sample_aspect_ratio").toString().split(':');
+        if (ratio.size() == 2 && ratio[0].toInt() > 0 && ratio[1].toInt() > 0)
+            sar = ratio[0].toDouble() / ratio[1].toDouble();
+        facts.displayAspect = facts.width * sar / facts.height;
+        if (qAbs(facts.rotation) % 180 == 90)
+            facts.displayAspect = 1 / facts.displayAspect;
+    }
+    return facts;
+}
+
+QString MediaFacts::codecsOf(const QString& type) const {
+    QStringList of;
+    for (int i = 0; i < types.size(); ++i) {
+        if (types[i] == type)
+            of << codecs[i];
+    }
+    return of.join(' ');
+}
+
+QString MediaFacts::languagesOf(const QString& type) const {
+    QStringList of;
+    for (int i = 0; i < types.size(); ++i) {
+        if (types[i] == type)
+            of << languages[i];
+    }
+    return of.join(' ');
+}
