@@ -39,7 +39,7 @@ void TestOutputNaming::init() {
 void TestOutputNaming::target_data() {
     QTest::addColumn<QString>("outDir");
     QTest::addColumn<QString>("newName");
-    QTest::addColumn<QString>("outputExt");
+    QTest::addColumn<QString>("profileExt");
     QTest::addColumn<QString>("input");
     QTest::addColumn<int>("row");
     QTest::addColumn<bool>("rename");
@@ -63,10 +63,10 @@ void TestOutputNaming::target_data() {
         << "out"
         << "a"
         << ".mp4" << clip << 2 << false << aExists << none << none << "out/a.mp4";
-    QTest::newRow("exists, rename: row index 2 gives a_3 with the task's extension")
+    QTest::newRow("exists, rename: row index 2 gives a_3 with the profile's extension")
         << "out"
         << "a"
-        << ".avi" << clip << 2 << true << aExists << none << none << "out/a_3.avi";
+        << ".avi" << clip << 2 << true << QStringList{"out/a.avi"} << none << none << "out/a_3.avi";
     QTest::newRow("rename: indexed names taken too")
         << "out"
         << "a"
@@ -123,7 +123,7 @@ void TestOutputNaming::target_data() {
 void TestOutputNaming::target() {
     QFETCH(QString, outDir);
     QFETCH(QString, newName);
-    QFETCH(QString, outputExt);
+    QFETCH(QString, profileExt);
     QFETCH(QString, input);
     QFETCH(int, row);
     QFETCH(bool, rename);
@@ -140,15 +140,14 @@ void TestOutputNaming::target() {
 
     OutputNaming naming;
     naming.reset(inputs);
-    OutputNaming::Task task{
-        abs(outDir), QString(), QStringLiteral(".mp4"), QStringLiteral(".mp4"), abs(input), 0, rename};
+    OutputNaming::Task task{abs(outDir), QString(), QStringLiteral(".mp4"), abs(input), 0, rename};
     for (int i = 0; i < earlier.size(); ++i) {
         task.newFileName = earlier.at(i);
         task.row = i;
         naming.targetFor(task);
     }
     task.newFileName = newName;
-    task.outputExt = outputExt;
+    task.profileExt = profileExt;
     task.row = row;
     QCOMPARE(naming.targetFor(task), abs(expected));
 }
