@@ -12,6 +12,8 @@ private slots:
     void target_data();
     void target();
     void tempName();
+    void tempNamePattern_data();
+    void tempNamePattern();
 
 private:
     QString abs(const QString& rel) const { return root_->path() + u'/' + rel; }
@@ -164,6 +166,29 @@ void TestOutputNaming::tempName() {
     Touch(first);
     QVERIFY(TempOutputPath(target) != first);
     QVERIFY(!IsSameFile(first, target));
+    QVERIFY(IsTempOutputName(info.fileName()));
+    QVERIFY(IsTempOutputName(QFileInfo(TempOutputPath(abs(QStringLiteral("out/no extension")))).fileName()));
+}
+
+// Only names of the one temporary pattern are recognised: the clean-up of leftovers relies on it.
+void TestOutputNaming::tempNamePattern_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("recognised");
+    QTest::newRow("made") << ".movie.final.partial-abcd1234.mp4" << true;
+    QTest::newRow("no extension") << ".movie.partial-abcd1234" << true;
+    QTest::newRow("base shortened away") << "..partial-0000zzzz.mkv" << true;
+    QTest::newRow("final name") << "movie.mp4" << false;
+    QTest::newRow("not hidden") << "movie.partial-abcd1234.mp4" << false;
+    QTest::newRow("tag too short") << ".movie.partial-abcd123.mp4" << false;
+    QTest::newRow("tag in capitals") << ".movie.partial-ABCD1234.mp4" << false;
+    QTest::newRow("something after the extension") << ".movie.partial-abcd1234.mp4.bak" << false;
+    QTest::newRow("hidden file of the user") << ".movie.mp4" << false;
+}
+
+void TestOutputNaming::tempNamePattern() {
+    QFETCH(QString, name);
+    QFETCH(bool, recognised);
+    QCOMPARE(IsTempOutputName(name), recognised);
 }
 
 QTEST_APPLESS_MAIN(TestOutputNaming)
