@@ -221,10 +221,17 @@ void BatchRun::Impl::startTask(const BatchTask& task) {
 int BatchRun::Impl::computeTotal() const {
     if (totalSeconds == 0)
         return totalPercent;
+    // A running task counts with its position, never with more than its length: an encoder that
+    // reports a little beyond the clip must not push the total above what it counts once finished,
+    // which with several tasks at once would make the bar and the estimate step back.
     double seconds = doneSeconds;
-    for (const auto& run : active)
-        if (run->task.rec.ClipLengthSec >= 0)
+    for (const auto& run : active) {
+        const double length = run->task.rec.ClipLengthSec;
+        if (length > 0)
+            seconds += qMin(run->taskTime, length);
+        else if (length == 0)
             seconds += run->taskTime;
+    }
     return Percent(seconds / totalSeconds * 100);
 }
 

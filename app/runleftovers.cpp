@@ -4,16 +4,19 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLockFile>
-#include <QSaveFile>
+#include <QThread>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -78,14 +81,25 @@ bool IsBelow(const QString& path, const QString& folder) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).startsWith(dir);
 }
 
-// The record's entries, read and written whole under the lock.
+// The record's entries, read and written whole under an advisory lock on a file beside it, which
+// the system lets go of when the holder ends, however it ends.
 class Locked {
 public:
-    explicit Locked(const QString& path) : path_(path), lock_(path + QStringLiteral(".lock")) {
-        lock_.setStaleLockTime(30000);
-        locked_ = QDir().mkpath(QFileInfo(path).absolutePath()) && lock_.tryLock(kLockWaitMs);
-        if (!locked_)
+    explicit Locked(const QString& path) : path_(path) {
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
             return;
+        lock_ = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(),
+                       O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lock_ < 0)
+            return;
+        QElapsedTimer waited;
+        waited.start();
+        while (::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || waited.elapsed() > kLockWaitMs)
+                return;
+            QThread::msleep(5);
+        }
+        locked_ = true;
         QFile file(path_);
         if (!file.open(QIODevice::ReadOnly))
             return;
@@ -94,23 +108,41 @@ public:
         if (root.value(QStringLiteral("version")).toInt() == kVersion)
             entries = root.value(QStringLiteral("temporaries")).toArray();
     }
+    ~Locked() {
+        if (lock_ >= 0)
+            ::close(lock_); // also lets go of the lock
+    }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
     bool ok() const { return locked_; }
+    // Whole and in one step (a new file renamed over the old), but without waiting for the disk:
+    // this runs on the window's thread at every task's start and end, and a record lost to a power
+    // cut only means a leftover that is not cleaned up, never a file removed that should stay.
     bool save() {
         QJsonObject root;
         root.insert(QStringLiteral("version"), kVersion);
         root.insert(QStringLiteral("temporaries"), entries);
-        QSaveFile file(path_);
-        if (!file.open(QIODevice::WriteOnly))
+        const QString fresh = path_ + QStringLiteral(".new");
+        QFile file(fresh);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return false;
-        file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-        return file.commit();
+        const QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Indented);
+        const bool written = file.write(text) == text.size() && file.flush();
+        file.close();
+        if (!written ||
+            std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path_).constData()) != 0) {
+            QFile::remove(fresh);
+            return false;
+        }
+        return true;
     }
 
     QJsonArray entries;
 
 private:
     QString path_;
-    QLockFile lock_;
+    int lock_ = -1;
     bool locked_ = false;
 };
 

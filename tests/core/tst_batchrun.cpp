@@ -484,7 +484,8 @@ void TestBatchRun::parallelTasksInOrder() {
     QFETCH(int, simultaneous);
     QFETCH(int, count);
     QFETCH(int, maxRunning);
-    script({"touch-output", "progress 10 4 80"});
+    // The encoder ends a little beyond the clip, as real ones may: the total must not step back.
+    script({"touch-output", "progress 10 4 80", "line time=10.4 x"});
     QVector<BatchTask> tasks;
     QList<int> rows;
     QStringList outputs;
