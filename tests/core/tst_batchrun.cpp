@@ -132,6 +132,7 @@ private slots:
     void failureReason_data();
     void failureReason();
     void leftoversOfAKilledRunAreRemoved();
+    void realEncoderBatch_data();
     void realEncoderBatch();
     void realEncoderCorruptInput();
 
@@ -820,8 +821,15 @@ void TestBatchRun::leftoversOfAKilledRunAreRemoved() {
     QCOMPARE(recorded, QStringList({".y.partial-abcdefgh.mp4", ".z.partial-12345678.mp4"}));
 }
 
+void TestBatchRun::realEncoderBatch_data() {
+    QTest::addColumn<int>("simultaneous");
+    QTest::newRow("one at a time") << 1;
+    QTest::newRow("two at a time") << 2;
+}
+
 // Three clips, the last one cut to seconds 1..3, become playable files of the right lengths.
 void TestBatchRun::realEncoderBatch() {
+    QFETCH(int, simultaneous);
     TestProgramDir program(QStringLiteral(RW_FFMPEG), false);
     QVERIFY(program.isValid());
     const QString srcDir = dir_->path() + QStringLiteral("/src");
@@ -829,7 +837,7 @@ void TestBatchRun::realEncoderBatch() {
     QVERIFY(!MakeClip(srcDir, "two.mp4", 3).isEmpty());
     QVERIFY(!MakeClip(srcDir, "three.mp4", 4).isEmpty());
 
-    BatchSettings s = settings(program.encoderPath());
+    BatchSettings s = settings(program.encoderPath(), simultaneous);
     s.switches = QStringLiteral(" -c:v libx264 -preset ultrafast -c:a aac");
     BatchRun run;
     Recorder rec;
@@ -848,6 +856,7 @@ void TestBatchRun::realEncoderBatch() {
     }
     QVERIFY(!rec.progress.isEmpty());
     QVERIFY(rec.progress.last().second >= 95);
+    QCOMPARE(rec.maxRunning, simultaneous);
 }
 
 void TestBatchRun::realEncoderCorruptInput() {
