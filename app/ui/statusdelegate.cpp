@@ -24,10 +24,12 @@ void StatusProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem
 
     QStyleOptionProgressBar bar;
     bar.rect = option.rect.adjusted(2, 2, -2, -2);
-    bar.state = option.state | QStyle::State_Horizontal;
+    // The list is locked while a run lasts; the bars still show in full colour, as the strip's do.
+    bar.state = option.state | QStyle::State_Enabled | QStyle::State_Horizontal;
     bar.direction = option.direction;
     bar.fontMetrics = option.fontMetrics;
     bar.palette = option.palette;
+    bar.palette.setCurrentColorGroup(QPalette::Active);
     bar.minimum = 0;
     bar.maximum = 100;
     bar.progress = qBound(0, progress.toInt(), 100);
