@@ -3,9 +3,11 @@
 #include "app/encoderprocess.h"
 #include "app/outputnaming.h"
 #include "app/progressparse.h"
+#include "app/runleftovers.h"
 #include "app/tasktext.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTimer>
 
@@ -41,15 +43,51 @@ bool ReplaceFile(const QString& from, const QString& to, QString& reason) {
     return false;
 }
 
+// Records that end an encoder's output whatever went wrong, and so never say why.
+bool IsClosingRecord(const QString& text) {
+    return text == QLatin1String("Conversion failed!") ||
+           text.startsWith(QLatin1String("Exiting normally")) || text.startsWith(QLatin1String("video:")) ||
+           text.contains(QLatin1String("Qavg:"));
+}
+
+// A record that is no progress, no indented listing (streams, metadata) and no closing record.
+bool IsPlainRecord(const QString& text) {
+    if (text.trimmed().isEmpty() || text.at(0).isSpace() || IsClosingRecord(text))
+        return false;
+    return !ProgressSeconds(text) && !text.startsWith(QLatin1String("frame=")) &&
+           !text.startsWith(QLatin1String("size="));
+}
+
+bool ReadsLikeError(const QString& text) {
+    static const QRegularExpression words(
+        QStringLiteral("error|invalid|no such|not found|unable|cannot|can't|could not|couldn't|failed|"
+                       "permission|denied|unknown|unsupported|not supported|incorrect|too long|no space|"
+                       "does not|do not|not divisible|out of"),
+        QRegularExpression::CaseInsensitiveOption);
+    return IsPlainRecord(text) && words.match(text).hasMatch();
+}
+
 } // namespace
 
-// One task while its encoder runs: everything that belongs to it alone, so that tasks could run
-// side by side.
+QString FailureReason(const QStringList& records) {
+    for (qsizetype i = records.size() - 1; i >= 0; --i)
+        if (ReadsLikeError(records.at(i)))
+            return records.at(i).trimmed();
+    for (qsizetype i = records.size() - 1; i >= 0; --i)
+        if (IsPlainRecord(records.at(i)))
+            return records.at(i).trimmed();
+    return {};
+}
+
+// One task while its encoder runs: everything that belongs to it alone, so that tasks run side by
+// side without sharing anything but the run's totals.
 struct TaskRun {
     BatchTask task;
     std::unique_ptr<EncoderProcess> process;
-    double taskTime = 0;
+    double taskTime = 0; // seconds written so far, as the encoder reports them
+    int percent = 0;     // of the task's own clip length
     QStringList tail;
+    QString lastError; // the last record of the whole output that reads like an error
     QString target;
     QString temp;
 };
@@ -59,61 +97,79 @@ struct BatchRun::Impl {
     BatchSettings settings;
     QVector<BatchTask> tasks;
     OutputNaming naming;
-    std::vector<std::unique_ptr<TaskRun>> active;
+    TempRecord record;
+    std::vector<std::unique_ptr<TaskRun>> active; // in the order the tasks started
     qsizetype next = 0;
+    int capacity = 1;
     bool running = false;
     bool stopping = false;
-    quint64 generation = 0; // tells a queued start of an ended run from one of the current run
+    bool startFailure = false;
+    quint64 generation = 0; // changes whenever a run ends: tells stale queued work and ended runs
     double totalSeconds = 0;
     double doneSeconds = 0;
     int currentPercent = 0;
     int totalPercent = 0;
     int failed = 0;
+    QVector<Failure> failures;
     int dispatching = 0; // > 0 while a slot runs inside an encoder's record signal
 
     explicit Impl(BatchRun* owner) : q(owner) {}
     ~Impl() { discardActive(); }
 
-    void queueNext();
-    void startNext();
+    void queueFill();
+    void fill();
+    void startTask(const BatchTask& task);
     void onRecord(TaskRun* run, const QString& text);
     void onFinished(TaskRun* run, EncoderProcess::Outcome outcome, int exitCode);
-    void updateProgress(const TaskRun& run);
+    int computeTotal() const;
+    void emitCurrent();
     void endRun(End end);
     std::unique_ptr<TaskRun> take(TaskRun* run);
     void discardActive();
+    void forget(const QString& temp);
 };
 
-void BatchRun::Impl::queueNext() {
+void BatchRun::Impl::queueFill() {
     // A queued start lets a Stop that arrives between two tasks be handled before anything starts.
     const quint64 gen = generation;
     QTimer::singleShot(0, q, [this, gen] {
         if (gen == generation)
-            startNext();
+            fill();
     });
 }
 
-void BatchRun::Impl::startNext() {
+void BatchRun::Impl::fill() {
     if (!running)
         return;
     if (stopping) {
-        endRun(End::Stopped);
+        if (active.empty())
+            endRun(startFailure ? End::StartFailed : End::Stopped);
         return;
     }
-    if (next >= tasks.size()) {
-        endRun(End::Completed);
+    const quint64 gen = generation;
+    const bool hadCurrent = !active.empty();
+    while (gen == generation && !stopping && int(active.size()) < capacity && next < tasks.size())
+        startTask(tasks.at(next++));
+    if (gen != generation)
+        return; // a slot ended the run
+    if (active.empty()) {
+        if (!stopping)
+            endRun(End::Completed);
         return;
     }
+    if (!hadCurrent)
+        emitCurrent();
+}
 
+void BatchRun::Impl::startTask(const BatchTask& task) {
     auto run = std::make_unique<TaskRun>();
-    run->task = tasks.at(next++);
+    run->task = task;
     const ltvItemData& rec = run->task.rec;
 
     OutputNaming::Task naming_task;
     naming_task.outputDir = settings.outputDir;
     naming_task.newFileName = rec.NewFileName;
     naming_task.profileExt = settings.profileExt;
-    naming_task.outputExt = rec.OutputExt;
     naming_task.inputFile = rec.InputFile;
     naming_task.row = run->task.row;
     naming_task.renameChosen = settings.renameChosen && settings.renameChosen();
@@ -121,10 +177,12 @@ void BatchRun::Impl::startNext() {
     run->temp = TempOutputPath(run->target);
     {
         // Reserve the name; the encoder is told to overwrite it. A folder that cannot be written
-        // makes the encoder fail, which reports the reason.
+        // makes the encoder fail, which reports the reason. Only a file made here is recorded.
         QFile reserve(run->temp);
-        if (reserve.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (reserve.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             reserve.close();
+            record.add(run->temp);
+        }
     }
 
     QStringList clipArgs;
@@ -160,23 +218,52 @@ void BatchRun::Impl::startNext() {
     emit q->taskStarted(raw->task.row, FileNamePart(rec.InputFile), commandLine);
 }
 
+int BatchRun::Impl::computeTotal() const {
+    if (totalSeconds == 0)
+        return totalPercent;
+    // A running task counts with its position, never with more than its length: an encoder that
+    // reports a little beyond the clip must not push the total above what it counts once finished,
+    // which with several tasks at once would make the bar and the estimate step back.
+    double seconds = doneSeconds;
+    for (const auto& run : active) {
+        const double length = run->task.rec.ClipLengthSec;
+        if (length > 0)
+            seconds += qMin(run->taskTime, length);
+        else if (length == 0)
+            seconds += run->taskTime;
+    }
+    return Percent(seconds / totalSeconds * 100);
+}
+
+void BatchRun::Impl::emitCurrent() {
+    if (active.empty())
+        return;
+    const TaskRun& front = *active.front();
+    emit q->currentTaskChanged(front.task.row, FileNamePart(front.task.rec.InputFile));
+}
+
 void BatchRun::Impl::onRecord(TaskRun* run, const QString& text) {
     run->tail << text;
     if (run->tail.size() > kTailRecords)
         run->tail.removeFirst();
+    if (ReadsLikeError(text))
+        run->lastError = text.trimmed();
     if (const auto seconds = ProgressSeconds(text); seconds && *seconds > run->taskTime)
         run->taskTime = *seconds;
-    updateProgress(*run);
-}
 
-void BatchRun::Impl::updateProgress(const TaskRun& run) {
-    int current = currentPercent;
-    int total = totalPercent;
-    const double length = run.task.rec.ClipLengthSec;
-    if (length > 0)
-        current = Percent(run.taskTime / length * 100);
-    if (totalSeconds != 0)
-        total = Percent((doneSeconds + (length >= 0 ? run.taskTime : 0)) / totalSeconds * 100);
+    const double length = run->task.rec.ClipLengthSec;
+    const quint64 gen = generation;
+    if (length > 0) {
+        const int percent = Percent(run->taskTime / length * 100);
+        if (percent != run->percent) {
+            run->percent = percent;
+            emit q->taskProgress(run->task.row, percent);
+            if (gen != generation)
+                return; // a slot ended the run, and run with it
+        }
+    }
+    const int current = (length > 0 && run == active.front().get()) ? run->percent : currentPercent;
+    const int total = computeTotal();
     if (current == currentPercent && total == totalPercent)
         return;
     currentPercent = current;
@@ -195,7 +282,13 @@ std::unique_ptr<TaskRun> BatchRun::Impl::take(TaskRun* run) {
     return nullptr;
 }
 
+void BatchRun::Impl::forget(const QString& temp) {
+    QFile::remove(temp);
+    record.remove(temp);
+}
+
 void BatchRun::Impl::onFinished(TaskRun* raw, EncoderProcess::Outcome outcome, int exitCode) {
+    const bool wasCurrent = !active.empty() && active.front().get() == raw;
     std::unique_ptr<TaskRun> run = take(raw);
     if (!run)
         return;
@@ -204,45 +297,73 @@ void BatchRun::Impl::onFinished(TaskRun* raw, EncoderProcess::Outcome outcome, i
     QObject::disconnect(process, nullptr, q, nullptr);
     process->deleteLater();
 
+    const quint64 gen = generation;
     const int row = run->task.row;
     const bool succeeded = outcome == EncoderProcess::Outcome::Exited && exitCode == 0 && !stopping;
     QString failure;
     if (succeeded && ReplaceFile(run->temp, run->target, failure)) {
+        record.remove(run->temp);
         doneSeconds += KnownSeconds(run->task.rec.ClipLengthSec);
         emit q->taskFinished(row, kStatusComplete, run->tail.join(u'\n'));
     } else {
-        QFile::remove(run->temp);
+        forget(run->temp);
         if (outcome == EncoderProcess::Outcome::FailedToStart) {
             ++failed;
             QStringList tail = run->tail;
             tail << process->errorString();
+            failures.append({row, run->task.rec.InputFile, process->errorString()});
+            const bool first = !startFailure;
+            if (first) {
+                // Nothing more is started; tasks that did start are stopped, and the run ends once
+                // they have gone.
+                startFailure = true;
+                stopping = true;
+                for (auto& other : active)
+                    other->process->stop();
+            }
             emit q->taskFinished(row, kStatusFailed, tail.join(u'\n'));
-            emit q->startFailed(row, QStringLiteral("Error on CreateProcess()"));
-            endRun(End::StartFailed);
-            return;
-        }
-        if (stopping || outcome == EncoderProcess::Outcome::Stopped) {
+            if (first && gen == generation)
+                emit q->startFailed(row, QStringLiteral("Error on CreateProcess()"));
+        } else if (stopping || outcome == EncoderProcess::Outcome::Stopped) {
             emit q->taskFinished(row, kStatusStop, run->tail.join(u'\n'));
-            endRun(End::Stopped);
-            return;
+        } else {
+            ++failed;
+            QStringList tail = run->tail;
+            QString reason = run->lastError.isEmpty() ? FailureReason(run->tail) : run->lastError;
+            if (!failure.isEmpty()) {
+                reason = QStringLiteral("Could not rename the output onto %1: %2").arg(run->target, failure);
+                tail << reason;
+            } else if (reason.isEmpty()) {
+                reason = outcome == EncoderProcess::Outcome::Crashed
+                             ? QStringLiteral("The encoder crashed.")
+                             : QStringLiteral("The encoder ended with exit code %1.").arg(exitCode);
+            }
+            failures.append({row, run->task.rec.InputFile, reason});
+            doneSeconds += KnownSeconds(run->task.rec.ClipLengthSec);
+            emit q->taskFinished(row, kStatusFailed, tail.join(u'\n'));
         }
-        ++failed;
-        QStringList tail = run->tail;
-        if (!failure.isEmpty())
-            tail << QStringLiteral("Could not rename the output onto %1: %2").arg(run->target, failure);
-        doneSeconds += KnownSeconds(run->task.rec.ClipLengthSec);
-        emit q->taskFinished(row, kStatusFailed, tail.join(u'\n'));
     }
 
-    if (!running)
+    if (gen != generation || !running)
         return; // a slot of taskFinished ended the run
-    if (next < tasks.size()) {
-        currentPercent = 0;
-        if (totalSeconds != 0)
-            totalPercent = Percent(doneSeconds / totalSeconds * 100);
-        emit q->progressChanged(currentPercent, totalPercent);
+    if (stopping) {
+        if (active.empty())
+            endRun(startFailure ? End::StartFailed : End::Stopped);
+        return;
     }
-    queueNext();
+    if (next < tasks.size() || !active.empty()) {
+        if (wasCurrent)
+            currentPercent = active.empty() ? 0 : active.front()->percent;
+        totalPercent = computeTotal();
+        emit q->progressChanged(currentPercent, totalPercent);
+        if (gen != generation)
+            return;
+        if (wasCurrent)
+            emitCurrent();
+        if (gen != generation)
+            return;
+    }
+    queueFill();
 }
 
 void BatchRun::Impl::endRun(End end) {
@@ -257,7 +378,7 @@ void BatchRun::Impl::discardActive() {
         if (run->process) {
             QObject::disconnect(run->process.get(), nullptr, q, nullptr);
             if (dispatching > 0) {
-                // Called from inside the encoder's own signal: it must outlive that signal. It is
+                // Called from inside an encoder's own signal: it must outlive that signal. It is
                 // told to stop now and killed when deleted, at the latest together with this run.
                 EncoderProcess* process = run->process.release();
                 process->setParent(q);
@@ -267,7 +388,7 @@ void BatchRun::Impl::discardActive() {
                 run->process.reset(); // kills a child that still runs
             }
         }
-        QFile::remove(run->temp);
+        forget(run->temp);
     }
     active.clear();
 }
@@ -282,21 +403,26 @@ void BatchRun::start(const BatchSettings& settings, const QVector<BatchTask>& ta
     d->settings = settings;
     d->tasks = tasks;
     d->next = 0;
+    d->capacity = qBound(1, settings.simultaneousTasks, kMaxSimultaneousTasks);
     d->running = true;
     d->stopping = false;
+    d->startFailure = false;
     d->doneSeconds = 0;
     d->totalSeconds = 0;
     d->currentPercent = 0;
     d->totalPercent = 0;
     d->failed = 0;
+    d->failures.clear();
     QStringList inputs;
     for (const BatchTask& task : tasks) {
         d->totalSeconds += KnownSeconds(task.rec.ClipLengthSec);
         inputs << task.rec.InputFile;
     }
     d->naming.reset(inputs);
+    d->record = TempRecord(settings.stateDir);
+    d->record.removeLeftovers(settings.outputDir);
     ++d->generation;
-    d->queueNext();
+    d->queueFill();
 }
 
 void BatchRun::stop() {
@@ -328,6 +454,13 @@ int BatchRun::currentRow() const {
     return d->active.empty() ? -1 : d->active.front()->task.row;
 }
 
+QVector<int> BatchRun::runningRows() const {
+    QVector<int> rows;
+    for (const auto& run : d->active)
+        rows << run->task.row;
+    return rows;
+}
+
 double BatchRun::totalSeconds() const {
     return d->totalSeconds;
 }
@@ -338,4 +471,8 @@ int BatchRun::currentPercent() const {
 
 int BatchRun::totalPercent() const {
     return d->totalPercent;
+}
+
+QVector<BatchRun::Failure> BatchRun::failures() const {
+    return d->failures;
 }

@@ -1,12 +1,14 @@
 #pragma once
-// The batch conversion engine: converts tasks one after another with the encoder, driven by the
-// encoder's signals (no loops that wait), and reports status and progress as events.
-// It never touches a widget; the form turns its events into controls and row texts.
+// The batch conversion engine: converts tasks in list order with up to N encoders at a time, driven
+// by the encoders' signals (no loops that wait), and reports status and progress as events. One
+// task at a time is simply N = 1. It never touches a widget; a front end turns its events into
+// controls, row texts or terminal output.
 
 #include "app/taskdata.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 #include <memory>
@@ -20,9 +22,19 @@ struct BatchSettings {
     QString encoderPath;
     QString outputDir;                  // the output folder text as the user holds it
     QString switches;                   // the profile's switch text (leading blank per switch)
-    QString profileExt;                 // "." + the profile's Type
+    QString profileExt;                 // "." + the profile's Type; every output name of the run takes it
     std::function<bool()> renameChosen; // read when a task needs it: true = do not overwrite
+    int simultaneousTasks = 1;          // encoders running at once, 1..8 (values outside are clamped)
+    // The user's state folder (UserFiles::StateDir), ending in "/": where the record of temporary
+    // outputs is kept, so that those of a run that never ended are removed when a later run uses
+    // the same output folder. Empty: nothing is recorded and nothing is removed.
+    QString stateDir;
 };
+
+// The line of an encoder's console text that says why it failed: the last record that reads like
+// an error (not progress, not a stream listing, not the closing "Conversion failed!"), else the last
+// plain record. Empty when there is none.
+QString FailureReason(const QStringList& records);
 
 class BatchRun : public QObject {
     Q_OBJECT
@@ -30,33 +42,55 @@ public:
     enum class End { Completed, Stopped, StartFailed };
     Q_ENUM(End)
 
+    static constexpr int kMaxSimultaneousTasks = 8;
+
+    // A task that ended "Failed", for the end message and the command line's report.
+    struct Failure {
+        int row = 0;
+        QString inputFile;
+        QString reason; // FailureReason of its console text, or what ended the encoder
+    };
+
     explicit BatchRun(QObject* parent = nullptr);
     ~BatchRun() override;
 
-    // Starts a run over tasks in their order. The first encoder starts from the event loop, and
-    // finished() is never emitted from inside start(). Ignored while a run lasts.
+    // Starts a run over tasks in their order. Leftover temporaries of earlier runs in the output
+    // folder are removed first (see BatchSettings::stateDir). The first encoders start from the
+    // event loop, and no signal is emitted from inside start(). Ignored while a run lasts.
     void start(const BatchSettings& settings, const QVector<BatchTask>& tasks);
-    // Ends the run early; the current encoder is terminated, no further one is started. The run
-    // ends with taskFinished(row, "Stop") for a running task and finished(Stopped), both from the
-    // event loop. Between two tasks no further encoder is started.
+    // Ends the run early: every running encoder is terminated and no further one is started. Each
+    // running task ends with taskFinished(row, "Stop"), then finished(Stopped) follows, all from the
+    // event loop.
     void stop();
-    // Ends the run at once, for a window that closes: the encoder is killed, its temporary file
-    // removed, and taskFinished(row, "Stop") and finished(Stopped) are emitted before this returns.
+    // Ends the run at once, for a window that closes: the encoders are killed, their temporary files
+    // removed, and taskFinished(row, "Stop") for each and finished(Stopped) are emitted before this
+    // returns.
     void abort();
     bool isRunning() const;
-    int currentRow() const; // row of the task being converted, -1 when none
+    int currentRow() const;           // row of the running task that started first, -1 when none
+    QVector<int> runningRows() const; // rows of the running tasks, in the order they started
 
     double totalSeconds() const;
     int currentPercent() const;
     int totalPercent() const;
+    // The tasks that failed so far in this run (or the last one), in the order they ended.
+    QVector<Failure> failures() const;
 
 signals:
     // commandLine is the conversion command-line text with the final target, for display and logs.
     void taskStarted(int row, const QString& fileName, const QString& commandLine);
+    // The task the current bar follows changed: the running task that started first is now row
+    // (fileName is the file-name part of its input). Not emitted when no task runs.
+    void currentTaskChanged(int row, const QString& fileName);
+    // One running task's own percentage (0..100) changed.
+    void taskProgress(int row, int percent);
+    // currentPercent is the position of the task that started first; totalPercent counts the
+    // seconds of finished tasks and the current positions of all running ones.
     void progressChanged(int currentPercent, int totalPercent);
     // status is "Complete", "Failed" or "Stop"; consoleTail holds the last ten console records.
     void taskFinished(int row, const QString& status, const QString& consoleTail);
-    // "Error on CreateProcess()": the encoder of row could not be started.
+    // "Error on CreateProcess()": the encoder of row could not be started. Emitted once a run; the
+    // run then ends with finished(StartFailed) once the other running tasks have stopped.
     void startFailed(int row, const QString& message);
     void finished(BatchRun::End end, int failedCount, int taskCount);
 

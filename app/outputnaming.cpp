@@ -6,10 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringList>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -49,6 +51,9 @@ bool FileId(const QString& path, std::pair<quint64, quint64>& id) {
 #endif
 }
 
+const QString kTempMarker = QStringLiteral(".partial-");
+constexpr int kTagLength = 8;
+
 } // namespace
 
 bool IsSameFile(const QString& a, const QString& b) {
@@ -59,22 +64,48 @@ bool IsSameFile(const QString& a, const QString& b) {
     return set.contains(b);
 }
 
+int FileNameLimit(const QString& folder) {
+#ifdef Q_OS_UNIX
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    if (limit > 0)
+        return int(qMin(limit, 4096L));
+#else
+    Q_UNUSED(folder);
+#endif
+    return 255;
+}
+
 QString TempOutputPath(const QString& target) {
     const QFileInfo info(target);
     const QString name = info.fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString ext = dot > 0 ? name.mid(dot) : QString();
-    const QString base = dot > 0 ? name.left(dot) : name;
+    QString base = dot > 0 ? name.left(dot) : name;
+    const QString dir = EnsureBackslash(info.path());
+    const int limit = FileNameLimit(info.path());
+    // What the pattern adds: "." before, ".partial-" and the tag after.
+    const qsizetype fixed = QFile::encodeName(u'.' + kTempMarker + QStringLiteral("xxxxxxxx") + ext).size();
+    while (!base.isEmpty() && fixed + QFile::encodeName(base).size() > limit) {
+        base.chop(1);
+        if (!base.isEmpty() && base.back().isHighSurrogate())
+            base.chop(1);
+    }
     static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (;;) {
         QString tag;
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < kTagLength; ++i)
             tag += QLatin1Char(alphabet[QRandomGenerator::global()->bounded(int(sizeof alphabet - 1))]);
-        const QString path =
-            EnsureBackslash(info.path()) + u'.' + base + QStringLiteral(".partial-") + tag + ext;
+        const QString path = dir + u'.' + base + kTempMarker + tag + ext;
         if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
             return path;
     }
+}
+
+bool IsTempOutputName(const QString& fileName) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\..*\\.partial-[a-z0-9]{%1}(\\.[^./]*)?$").arg(kTagLength),
+        QRegularExpression::DotMatchesEverythingOption);
+    return pattern.match(fileName).hasMatch();
 }
 
 void PathSet::insert(const QString& path) {
@@ -119,9 +150,9 @@ QString OutputNaming::targetFor(const Task& task) {
     QString target = plainTarget(task.outputDir, task.newFileName, task.profileExt);
     if (taken(target, task.renameChosen) || IsSameFile(target, task.inputFile)) {
         const QString indexed = task.newFileName + u'_' + QString::number(task.row + 1);
-        target = plainTarget(task.outputDir, indexed, task.outputExt);
+        target = plainTarget(task.outputDir, indexed, task.profileExt);
         for (int n = 2; taken(target, task.renameChosen) || IsSameFile(target, task.inputFile); ++n)
-            target = plainTarget(task.outputDir, indexed + u'_' + QString::number(n), task.outputExt);
+            target = plainTarget(task.outputDir, indexed + u'_' + QString::number(n), task.profileExt);
     }
     claimed_.insert(target);
     return target;

@@ -13,9 +13,18 @@
 bool IsSameFile(const QString& a, const QString& b);
 
 // Temporary output path beside target, hidden and marked partial, with target's extension so
-// the encoder picks the same container: "<dir>/.<base>.partial-<random><ext>". No file of that
-// name exists when it is returned.
+// the encoder picks the same container: "<dir>/.<base>.partial-<tag><ext>", tag being eight random
+// lower-case letters and digits. The base is shortened (never split inside a character) so the
+// name fits the folder's name limit whenever target's own name does. No file of that name exists
+// when it is returned. This is the one place such names are made.
 QString TempOutputPath(const QString& target);
+
+// True when fileName (a name without folder) has the form TempOutputPath gives.
+bool IsTempOutputName(const QString& fileName);
+
+// The longest file name, in encoded bytes, that the file system holding folder accepts (255 when
+// the system does not say).
+int FileNameLimit(const QString& folder);
 
 // A set of paths compared the way IsSameFile compares them.
 class PathSet {
@@ -34,8 +43,7 @@ public:
     struct Task {
         QString outputDir;   // the output folder text; "/" is appended unless present
         QString newFileName; // base name of the output
-        QString profileExt;  // "." + the profile's type
-        QString outputExt;   // the task's own extension, used for the indexed name
+        QString profileExt;  // "." + the type of the profile the run uses, for every name it makes
         QString inputFile;
         int row = 0; // index in the list; the indexed name carries row + 1
         bool renameChosen = false;
@@ -45,9 +53,11 @@ public:
     void reset(const QStringList& inputFiles = {});
 
     // dir + NewFileName + ProfileExt, or the indexed name dir + NewFileName + "_" + (row + 1) +
-    // OutputExt when that target exists and rename is chosen, names a source of the run, or was
-    // given to an earlier task of the run. The indexed name in turn gets "_2", "_3" ... while it is
-    // taken the same way. The returned name is claimed for the rest of the run.
+    // ProfileExt when that target exists and rename is chosen, names a source of the run, or was
+    // given to an earlier task of the run. Both take the extension of the profile the run uses, so
+    // a task added before a profile was loaded, or under another one, is named like any other. The indexed
+    // name in turn gets "_2", "_3" ... while it is taken the same way. The returned name is claimed for the
+    // rest of the run.
     QString targetFor(const Task& task);
 
     static QString plainTarget(const QString& outputDir, const QString& newFileName, const QString& ext);

@@ -18,8 +18,16 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
     const Row& row = rows_[index.row()];
     if (role == Qt::DisplayRole)
         return index.column() == 0 ? row.caption : row.sub[index.column() - 1];
-    if (role == Qt::ToolTipRole && index.column() == kColumns - 1 && !row.statusTip.isEmpty())
+    const bool status = index.column() == kColumns - 1;
+    if (role == Qt::ToolTipRole && status && !row.statusTip.isEmpty())
         return row.statusTip;
+    if (status && row.progress >= 0) {
+        if (role == ProgressRole)
+            return row.progress;
+        // A screen reader hears the percentage the bar shows along with the status.
+        if (role == Qt::AccessibleTextRole)
+            return row.sub[kColumns - 2] + u' ' + QString::number(row.progress) + u'%';
+    }
     return {};
 }
 
@@ -116,6 +124,21 @@ void TaskListModel::forgetCaption(const QString& caption) {
     const auto it = captionCount_.find(caption);
     if (it != captionCount_.end() && --it.value() <= 0)
         captionCount_.erase(it);
+}
+
+int TaskListModel::progress(int row) const {
+    return (row >= 0 && row < rows_.size()) ? rows_[row].progress : -1;
+}
+
+void TaskListModel::setProgress(int row, int percent) {
+    if (row < 0 || row >= rows_.size())
+        return;
+    percent = percent < 0 ? -1 : qMin(percent, 100);
+    if (rows_[row].progress == percent)
+        return;
+    rows_[row].progress = percent;
+    const QModelIndex cell = index(row, kColumns - 1);
+    emit dataChanged(cell, cell, {ProgressRole, Qt::AccessibleTextRole});
 }
 
 int TaskListModel::findCaption(const QString& text) const {

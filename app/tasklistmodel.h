@@ -14,6 +14,9 @@ class TaskListModel : public QAbstractTableModel {
 public:
     static constexpr int kSubItems = 10;
     static constexpr int kColumns = 4; // "Input File", "Length", "Size", "Status"
+    // Role of the "Status" cell holding a converting task's own percentage (0..100); no value when
+    // the task is not converting. The cell's text stays the status text.
+    static constexpr int ProgressRole = Qt::UserRole + 1;
 
     explicit TaskListModel(QObject* parent = nullptr);
 
@@ -36,6 +39,9 @@ public:
     // Tool tip of the "Status" cell (the console tail of a failed task); travels with the row.
     QString statusToolTip(int row) const;
     void setStatusToolTip(int row, const QString& text);
+    // The percentage the "Status" cell shows as a bar; -1 when none (the task is not converting).
+    int progress(int row) const;
+    void setProgress(int row, int percent);
 
     // First row whose caption equals text exactly (letter case counts), or -1.
     int findCaption(const QString& text) const;
@@ -49,6 +55,7 @@ private:
         QString caption;
         QStringList sub; // always kSubItems entries
         QString statusTip;
+        int progress = -1;
     };
     void forgetCaption(const QString& caption);
 

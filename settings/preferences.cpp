@@ -18,6 +18,8 @@ const QString kOpenDir = QStringLiteral("Auto Open Dir");
 const QString kExit = QStringLiteral("Auto Exit");
 const QString kTurnoff = QStringLiteral("Auto Turn Off");
 const QString kOverwrite = QStringLiteral("Overwrite");
+const QString kSimultaneousTasks = QStringLiteral("Simultaneous Tasks");
+constexpr int kMaxSimultaneousTasks = 8;
 
 // The INI format ends a section at any "[", so a folder named with one would be read back cut short
 // (often as an existing parent folder). The stored text carries "[" as "%5B" and "%" as "%25".
@@ -84,6 +86,8 @@ PreferencesResult readSection(const QString& appDir, const QString& section, boo
     out->exit = ini.ReadBool(section, kExit, false);
     out->turnoff = ini.ReadBool(section, kTurnoff, false);
     out->overwrite = ini.ReadBool(section, kOverwrite, true);
+    out->simultaneousTasks =
+        qBound(1, ini.ReadInteger(section, kSimultaneousTasks, 1), kMaxSimultaneousTasks);
     return closeAfterRead(ini, existed);
 }
 
@@ -94,6 +98,11 @@ void writeFlags(TNewInifile& ini, const GeneralSettings& settings) {
     ini.WriteBool(kMain, kExit, settings.exit);
     ini.WriteBool(kMain, kTurnoff, settings.turnoff);
     ini.WriteBool(kMain, kOverwrite, settings.overwrite);
+    // Written once it differs from the one task at a time of the past, and from then on, so a file
+    // of a user who never changed it keeps the keys it always had.
+    const QString absent = QStringLiteral("\x01");
+    if (settings.simultaneousTasks != 1 || ini.ReadString(kMain, kSimultaneousTasks, absent) != absent)
+        ini.WriteInteger(kMain, kSimultaneousTasks, settings.simultaneousTasks);
 }
 
 } // namespace

@@ -14,6 +14,7 @@ struct GeneralSettings {
     bool exit = false;
     bool turnoff = false;
     bool overwrite = true;
+    int simultaneousTasks = 1; // encoders running at once, 1..8
 };
 
 // Success of one use of the store; error is the store's text ("Cannot read|write <file>: <reason>").
@@ -37,12 +38,14 @@ QString DefaultOutputFolder();
 QString ReadVersionText(const QString& appDir);
 
 // The live values of section "Main"; absent or unreadable keys take the defaults (Output Path
-// DefaultOutputFolder(),
-// Syn Mode 0, Auto Open Dir true, Auto Exit false, Auto Turn Off false, Overwrite true).
+// DefaultOutputFolder(), Syn Mode 0, Auto Open Dir true, Auto Exit false, Auto Turn Off false,
+// Overwrite true, Simultaneous Tasks 1; a number of tasks outside 1..8 is taken as the nearest end
+// of that range).
 PreferencesResult ReadGeneralSettings(const QString& appDir, GeneralSettings* out);
 // Section "Default", read the same way but with Auto Open Dir defaulting to false. Never written.
 PreferencesResult ReadDefaultSettings(const QString& appDir, GeneralSettings* out);
-// Section "Main" in the order Output Path, Syn Mode, Auto Open Dir, Auto Exit, Auto Turn Off, Overwrite.
+// Section "Main" in the order Output Path, Syn Mode, Auto Open Dir, Auto Exit, Auto Turn Off, Overwrite,
+// Simultaneous Tasks. The last is written only when it is not 1 or the file already holds it.
 PreferencesResult WriteGeneralSettings(const QString& appDir, const GeneralSettings& settings);
 
 // What the main window restores when it is shown: "Main"/"Output Path" (default DefaultOutputFolder())
@@ -51,5 +54,6 @@ PreferencesResult WriteGeneralSettings(const QString& appDir, const GeneralSetti
 PreferencesResult ReadStartupPreferences(const QString& appDir, bool haveProfiles, QString* outputPath,
                                          int* profileIndex);
 // Everything the program keeps at exit, in the order Profile, Output Path, Syn Mode, Auto Open Dir,
-// Auto Exit, Auto Turn Off, Overwrite; settings.outputPath is the main window's folder.
+// Auto Exit, Auto Turn Off, Overwrite, Simultaneous Tasks; settings.outputPath is the main window's
+// folder.
 PreferencesResult WritePreferences(const QString& appDir, int profileIndex, const GeneralSettings& settings);

@@ -19,6 +19,9 @@ public:
 
     // A message box with one OK button, owned by owner.
     virtual void message(QWidget* owner, const QString& text, const QString& caption, Icon icon) = 0;
+    // The same with details (plain text, one item a line) that the user can unfold below the text.
+    virtual void detailedMessage(QWidget* owner, const QString& text, const QString& caption, Icon icon,
+                                 const QString& details) = 0;
     // A Yes/No question with the question icon; true for Yes.
     virtual bool askYesNo(QWidget* owner, const QString& text, const QString& caption) = 0;
     // The open dialog: several existing files; filter in "description|pattern|..." form.
@@ -41,6 +44,8 @@ public:
 class QtDesktop : public Desktop {
 public:
     void message(QWidget* owner, const QString& text, const QString& caption, Icon icon) override;
+    void detailedMessage(QWidget* owner, const QString& text, const QString& caption, Icon icon,
+                         const QString& details) override;
     bool askYesNo(QWidget* owner, const QString& text, const QString& caption) override;
     QStringList openFiles(QWidget* owner, const QString& filter) override;
     std::optional<QString> selectFolder(QWidget* owner, const QString& title) override;

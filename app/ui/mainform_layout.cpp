@@ -1,6 +1,7 @@
 // The main window's controls, their fixed sizes and places, and the wiring of every control to its
 // handler. Handlers live in the other mainform_*.cpp files; this file only builds and connects.
 #include "app/ui/mainform.h"
+#include "app/ui/statusdelegate.h"
 
 #include "app/ui/toolicons.h"
 #include "profiles/ui/gridsection.h"
@@ -142,6 +143,7 @@ void TMainForm::buildLayout() {
 
     ltvTask = named(new QTreeView(panMain), QStringLiteral("ltvTask"), QStringLiteral("Task List"));
     ltvTask->setModel(taskModel_);
+    ltvTask->setItemDelegateForColumn(TaskListModel::kColumns - 1, new StatusProgressDelegate(ltvTask));
     ltvTask->setRootIsDecorated(false);
     ltvTask->setItemsExpandable(false);
     ltvTask->setUniformRowHeights(true);

@@ -20,6 +20,11 @@ void TMainForm::cmbProfileChange() {
 void TMainForm::LoadProfile(const QString& path) {
     QString error;
     LoadProfileIntoSections(path, {secVideo, secAudio, secAdvanced}, &ProfileExt, &error);
+    // Files given on the command line were added before any profile was loaded: they take the
+    // extension of the first one, as files added from now on do.
+    for (int row = 0; row < taskModel_->rowCount() && !ProfileExt.isEmpty(); ++row)
+        if (taskModel_->subItem(row, 4).isEmpty())
+            taskModel_->setSubItem(row, 4, ProfileExt);
     if (!error.isEmpty())
         desktop()->message(this, error, ProductName, Desktop::Icon::Warning);
 }

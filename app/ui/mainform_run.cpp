@@ -9,6 +9,7 @@
 #include "profiles/switches.h"
 #include "profiles/ui/valuelisteditor.h"
 #include "settings/ui/settingform.h"
+#include "settings/userfiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -130,10 +132,15 @@ void TMainForm::RunBatch(const QString& switches) {
     settings.profileExt = ProfileExt;
     // The overwrite policy is whatever the settings dialog shows when a task needs it.
     settings.renameChosen = [this] { return SettingForm && SettingForm->rdbRename->isChecked(); };
+    settings.simultaneousTasks = SettingForm ? SettingForm->spnSimultaneousTasks->value() : 1;
+    settings.stateDir = UserFiles::StateDir(AppDir);
 
     if (!batch_) {
         batch_ = new BatchRun(this);
         connect(batch_, &BatchRun::taskStarted, this, &TMainForm::onTaskStarted);
+        connect(batch_, &BatchRun::currentTaskChanged, labConvertingFile,
+                [this](int, const QString& fileName) { labConvertingFile->setText(fileName); });
+        connect(batch_, &BatchRun::taskProgress, taskModel_, &TaskListModel::setProgress);
         connect(batch_, &BatchRun::progressChanged, this, &TMainForm::onProgress);
         connect(batch_, &BatchRun::taskFinished, this, &TMainForm::onTaskFinished);
         connect(batch_, &BatchRun::startFailed, this, &TMainForm::onStartFailed);
@@ -150,11 +157,11 @@ void TMainForm::timerTimeTimer() {
     labRemaining->setText(SecondsToTime(double(RemainingSeconds)));
 }
 
-void TMainForm::onTaskStarted(int row, const QString& fileName, const QString&) {
+void TMainForm::onTaskStarted(int row, const QString&, const QString&) {
     ltvItemData rec;
     rec.StatusText = kStatusConverting;
     SetTaskData(row, 2, rec);
-    labConvertingFile->setText(FileNamePart(fileName));
+    taskModel_->setProgress(row, 0);
 }
 
 void TMainForm::onProgress(int currentPercent, int totalPercent) {
@@ -166,6 +173,7 @@ void TMainForm::onTaskFinished(int row, const QString& status, const QString& co
     ltvItemData rec;
     rec.StatusText = status;
     SetTaskData(row, 2, rec);
+    taskModel_->setProgress(row, -1);
     // Only a failure explains itself; an older reason must not stay on a row that now completed.
     taskModel_->setStatusToolTip(row, status == kStatusFailed ? consoleTail : QString());
 }
@@ -205,13 +213,18 @@ void TMainForm::onRunFinished(BatchRun::End end, int failedCount, int taskCount)
             closeAfterRun();
             break;
         }
-        if (failedCount > 0)
-            desktop()->message(this,
-                               QStringLiteral("The conversion is finished, but %1 of %2 tasks failed.")
-                                   .arg(failedCount)
-                                   .arg(taskCount),
-                               QStringLiteral("Complete"), Desktop::Icon::Warning);
-        else
+        if (failedCount > 0) {
+            // Each failed file with the encoder's reason, for the user to unfold.
+            QStringList details;
+            for (const BatchRun::Failure& failure : batch_->failures())
+                details << failure.inputFile + QStringLiteral("\n    ") + failure.reason;
+            desktop()->detailedMessage(
+                this,
+                QStringLiteral("The conversion is finished, but %1 of %2 tasks failed.")
+                    .arg(failedCount)
+                    .arg(taskCount),
+                QStringLiteral("Complete"), Desktop::Icon::Warning, details.join(QStringLiteral("\n\n")));
+        } else
             desktop()->message(this, QStringLiteral("The coversion is completed successfully."),
                                QStringLiteral("Complete"), Desktop::Icon::Information);
         if (SettingForm && SettingForm->chkOpenDir->isChecked())

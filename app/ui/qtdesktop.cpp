@@ -59,6 +59,13 @@ void QtDesktop::message(QWidget* owner, const QString& text, const QString& capt
     box.exec();
 }
 
+void QtDesktop::detailedMessage(QWidget* owner, const QString& text, const QString& caption, Icon icon,
+                                const QString& details) {
+    QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Ok, owner);
+    box.setDetailedText(details);
+    box.exec();
+}
+
 bool QtDesktop::askYesNo(QWidget* owner, const QString& text, const QString& caption) {
     return QMessageBox::question(owner, caption, text, QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
@@ -146,6 +147,18 @@ void TSettingForm::buildGeneralPage() {
     groupLayout->addWidget(rdbOverWrite);
     groupLayout->addWidget(rdbRename);
 
+    auto* labSimultaneousTasks =
+        named(new QLabel(QStringLiteral("Simultaneous tasks:"), TabSheet1),
+              QStringLiteral("labSimultaneousTasks"), QStringLiteral("Simultaneous tasks:"));
+    spnSimultaneousTasks = named(new QSpinBox(TabSheet1), QStringLiteral("spnSimultaneousTasks"),
+                                 QStringLiteral("Simultaneous tasks"));
+    spnSimultaneousTasks->setRange(1, 8);
+    spnSimultaneousTasks->setValue(1);
+    labSimultaneousTasks->setBuddy(spnSimultaneousTasks);
+    auto* tasksRow = new QHBoxLayout;
+    tasksRow->addWidget(spnSimultaneousTasks);
+    tasksRow->addStretch();
+
     auto* grid = new QGridLayout(TabSheet1);
     grid->setContentsMargins(12, 16, 12, 12);
     grid->setVerticalSpacing(10);
@@ -162,7 +175,9 @@ void TSettingForm::buildGeneralPage() {
     grid->addWidget(chkExit, 4, 0, 1, 2);
     grid->addWidget(chkTurnoff, 5, 0, 1, 2);
     grid->addWidget(gpbOverWrite, 6, 0, 1, 2);
-    grid->setRowStretch(7, 1);
+    grid->addWidget(labSimultaneousTasks, 7, 0);
+    grid->addLayout(tasksRow, 7, 1);
+    grid->setRowStretch(8, 1);
 }
 
 void TSettingForm::buildProfilesPage() {
@@ -232,6 +247,7 @@ void TSettingForm::showGeneralSettings(const GeneralSettings& settings) {
     chkTurnoff->setChecked(settings.turnoff);
     // The two buttons share a group, so checking one clears the other.
     (settings.overwrite ? rdbOverWrite : rdbRename)->setChecked(true);
+    spnSimultaneousTasks->setValue(settings.simultaneousTasks);
 }
 
 void TSettingForm::LoadGeneralSettings() {
@@ -250,6 +266,7 @@ GeneralSettings TSettingForm::shownGeneralSettings() const {
     settings.exit = chkExit->isChecked();
     settings.turnoff = chkTurnoff->isChecked();
     settings.overwrite = rdbOverWrite->isChecked();
+    settings.simultaneousTasks = spnSimultaneousTasks->value();
     return settings;
 }
 

@@ -15,6 +15,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
+class QSpinBox;
 class QTabWidget;
 class QToolButton;
 class TMainForm;
@@ -41,6 +42,7 @@ public:
     QCheckBox* chkTurnoff = nullptr;
     QRadioButton* rdbOverWrite = nullptr;
     QRadioButton* rdbRename = nullptr;
+    QSpinBox* spnSimultaneousTasks = nullptr; // encoders running at once during a batch
     // Profiles page
     QComboBox* cmbProfile = nullptr;
     QPushButton* btnSaveAs = nullptr;

@@ -2,9 +2,14 @@
 // against the real encoder on generated clips.
 
 #include "app/batchrun.h"
+#include "app/outputnaming.h"
+#include "app/runleftovers.h"
 #include "app/tasktext.h"
 #include "support/clips.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QtTest>
 
@@ -23,6 +28,10 @@ struct Recorder {
     QMap<int, QString> status;
     QMap<int, QString> tail;
     QStringList startFailures;
+    QList<int> currentRows;         // rows the current bar followed, in order
+    QMap<int, QList<int>> percents; // each task's own percentages
+    int running = 0;
+    int maxRunning = 0;
     int finishes = 0;
     std::optional<BatchRun::End> end;
     int failed = -1;
@@ -40,11 +49,17 @@ struct Recorder {
                          [this](int row, const QString&, const QString& line) {
                              started << row;
                              commandLines << line;
+                             maxRunning = qMax(maxRunning, ++running);
                          });
+        QObject::connect(&run, &BatchRun::currentTaskChanged, &run,
+                         [this](int row, const QString&) { currentRows << row; });
+        QObject::connect(&run, &BatchRun::taskProgress, &run,
+                         [this](int row, int percent) { percents[row] << percent; });
         QObject::connect(&run, &BatchRun::progressChanged, &run,
                          [this](int current, int total) { progress << qMakePair(current, total); });
         QObject::connect(&run, &BatchRun::taskFinished, &run,
                          [this](int row, const QString& s, const QString& t) {
+                             --running;
                              finishedRows << row;
                              status[row] = s;
                              tail[row] = t;
@@ -103,6 +118,21 @@ private slots:
     void stopBetweenTasks();
     void abortEndsAtOnce();
     void startFailure();
+    void parallelTasksInOrder_data();
+    void parallelTasksInOrder();
+    void stopStopsEveryRunningTask();
+    void oneFailsWhileAnotherRuns();
+    void concurrentTasksNeverShareAName_data();
+    void concurrentTasksNeverShareAName();
+    void startFailureWithTwoEncoders();
+    void longNamesConvert_data();
+    void longNamesConvert();
+    void indexedNameTakesTheProfileExtension_data();
+    void indexedNameTakesTheProfileExtension();
+    void failureReason_data();
+    void failureReason();
+    void leftoversOfAKilledRunAreRemoved();
+    void realEncoderBatch_data();
     void realEncoderBatch();
     void realEncoderCorruptInput();
 
@@ -116,7 +146,8 @@ private:
     // A task of len seconds from src/<input>, clipped when clipStart or clipLength say so.
     BatchTask task(int row, const QString& input, const QString& newName, double len, double clipStart = 0,
                    double clipLength = -1) const;
-    BatchSettings settings(const QString& encoder = QStringLiteral(RW_FAKE_ENCODER)) const;
+    BatchSettings settings(const QString& encoder = QStringLiteral(RW_FAKE_ENCODER),
+                           int simultaneous = 1) const;
     void script(const QStringList& lines);
     QList<QStringList> log() const { return ReadFakeLog(logPath_); }
 
@@ -143,8 +174,9 @@ BatchTask TestBatchRun::task(int row, const QString& input, const QString& newNa
     return t;
 }
 
-BatchSettings TestBatchRun::settings(const QString& encoder) const {
+BatchSettings TestBatchRun::settings(const QString& encoder, int simultaneous) const {
     BatchSettings s;
+    s.simultaneousTasks = simultaneous;
     s.encoderPath = encoder;
     s.outputDir = dir_->path() + QStringLiteral("/out");
     s.switches = QStringLiteral(" -vcodec mpeg4");
@@ -438,8 +470,366 @@ void TestBatchRun::startFailure() {
     QVERIFY(outputFiles().isEmpty());
 }
 
+void TestBatchRun::parallelTasksInOrder_data() {
+    QTest::addColumn<int>("simultaneous");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("maxRunning");
+    QTest::newRow("two at a time") << 2 << 5 << 2;
+    QTest::newRow("three at a time") << 3 << 5 << 3;
+    QTest::newRow("more encoders than tasks") << 8 << 3 << 3;
+}
+
+// Tasks start in list order with up to N encoders; each ends "Complete" with its own bar full, the
+// current bar follows the earliest running task, and the total counts every task's seconds.
+void TestBatchRun::parallelTasksInOrder() {
+    QFETCH(int, simultaneous);
+    QFETCH(int, count);
+    QFETCH(int, maxRunning);
+    // The encoder ends a little beyond the clip, as real ones may: the total must not step back.
+    script({"touch-output", "progress 10 4 80", "line time=10.4 x"});
+    QVector<BatchTask> tasks;
+    QList<int> rows;
+    QStringList outputs;
+    for (int i = 0; i < count; ++i) {
+        tasks << task(i, QStringLiteral("in%1.avi").arg(i), QStringLiteral("out%1").arg(i), 10);
+        rows << i;
+        outputs << QStringLiteral("out%1.mp4").arg(i);
+    }
+    BatchRun run;
+    Recorder rec;
+    rec.attach(run);
+    run.start(settings(QStringLiteral(RW_FAKE_ENCODER), simultaneous), tasks);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.finishes, 1, 30000);
+
+    QCOMPARE(rec.end, BatchRun::End::Completed);
+    QCOMPARE(rec.failed, 0);
+    QCOMPARE(rec.count, count);
+    QCOMPARE(rec.started, rows);
+    QCOMPARE(rec.maxRunning, maxRunning);
+    for (int row : rows) {
+        QCOMPARE(rec.status.value(row), QStringLiteral("Complete"));
+        QCOMPARE(rec.percents.value(row).value(0), 25);
+        QCOMPARE(rec.percents.value(row).last(), 100);
+    }
+    QCOMPARE(outputFiles(), outputs);
+    QCOMPARE(run.totalSeconds(), 10.0 * count);
+
+    QCOMPARE(rec.currentRows.value(0), 0);
+    for (qsizetype i = 1; i < rec.currentRows.size(); ++i)
+        QVERIFY2(rec.currentRows[i] > rec.currentRows[i - 1],
+                 "the current bar never goes back to an older task");
+    int total = 0;
+    for (const auto& p : rec.progress) {
+        QVERIFY2(p.second >= total, "the total bar never goes back");
+        total = p.second;
+    }
+    QCOMPARE(total, 100);
+    QCOMPARE(run.runningRows(), QVector<int>{});
+}
+
+void TestBatchRun::stopStopsEveryRunningTask() {
+    script({"touch-output", "line time=1.0 x", "hang"});
+    BatchRun run;
+    Recorder rec;
+    rec.attach(run);
+    QVector<int> runningAtStop;
+    connect(&run, &BatchRun::taskProgress, &run, [&] {
+        if (rec.percents.size() == 3 && runningAtStop.isEmpty()) {
+            runningAtStop = run.runningRows();
+            run.stop();
+        }
+    });
+    run.start(settings(QStringLiteral(RW_FAKE_ENCODER), 3),
+              {task(0, "one.avi", "one", 10), task(1, "two.avi", "two", 10),
+               task(2, "three.avi", "three", 10), task(3, "four.avi", "four", 10)});
+    QTRY_COMPARE_WITH_TIMEOUT(rec.finishes, 1, 15000);
+
+    QCOMPARE(runningAtStop, QVector<int>({0, 1, 2}));
+    QCOMPARE(rec.end, BatchRun::End::Stopped);
+    QCOMPARE(rec.started, QList<int>({0, 1, 2}));
+    for (int row : {0, 1, 2})
+        QCOMPARE(rec.status.value(row), QStringLiteral("Stop"));
+    QVERIFY(!rec.status.contains(3));
+    QCOMPARE(log().size(), 3);
+    QVERIFY(outputFiles().isEmpty());
+    QTest::qWait(100);
+    QCOMPARE(rec.finishes, 1);
+}
+
+// The second task fails at once while the first converts; the third takes its place, and the end
+// counts the failure, with the encoder's reason.
+void TestBatchRun::oneFailsWhileAnotherRuns() {
+    script({"touch-output",
+            QStringLiteral("ifarg bad.avi line %1: Invalid data found when processing input")
+                .arg(src("bad.avi")),
+            "ifarg bad.avi line Conversion failed!", "ifarg bad.avi exit 1", "progress 10 5 100"});
+    BatchRun run;
+    Recorder rec;
+    rec.attach(run);
+    run.start(
+        settings(QStringLiteral(RW_FAKE_ENCODER), 2),
+        {task(0, "one.avi", "one", 10), task(1, "bad.avi", "bad", 10), task(2, "three.avi", "three", 10)});
+    QTRY_COMPARE_WITH_TIMEOUT(rec.finishes, 1, 15000);
+
+    QCOMPARE(rec.end, BatchRun::End::Completed);
+    QCOMPARE(rec.failed, 1);
+    QCOMPARE(rec.started, QList<int>({0, 1, 2}));
+    QCOMPARE(rec.finishedRows, QList<int>({1, 0, 2}));
+    QCOMPARE(rec.status.value(0), QStringLiteral("Complete"));
+    QCOMPARE(rec.status.value(1), QStringLiteral("Failed"));
+    QCOMPARE(rec.status.value(2), QStringLiteral("Complete"));
+    QCOMPARE(outputFiles(), QStringList({"one.mp4", "three.mp4"}));
+    const QVector<BatchRun::Failure> failures = run.failures();
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(failures[0].row, 1);
+    QCOMPARE(failures[0].inputFile, src("bad.avi"));
+    QCOMPARE(failures[0].reason,
+             src("bad.avi") + QStringLiteral(": Invalid data found when processing input"));
+    QCOMPARE(rec.progress.last().second, 100);
+}
+
+void TestBatchRun::concurrentTasksNeverShareAName_data() {
+    QTest::addColumn<bool>("rename");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<int>>("sizes"); // of the files in names; 3 for the kept "old"
+    QTest::newRow("overwrite") << false << QStringList{"a.mp4", "a_2.mp4", "a_3.mp4"}
+                               << QList<int>{11, 22, 33};
+    QTest::newRow("rename") << true << QStringList{"a.mp4", "a_1.mp4", "a_2.mp4", "a_3.mp4"}
+                            << QList<int>{3, 11, 22, 33};
+}
+
+// Three tasks that all want "a" run side by side: none takes another's name or the kept file's.
+void TestBatchRun::concurrentTasksNeverShareAName() {
+    QFETCH(bool, rename);
+    QFETCH(QStringList, names);
+    QFETCH(QList<int>, sizes);
+    script({"ifarg one.avi touch-output 11", "ifarg two.avi touch-output 22",
+            "ifarg three.avi touch-output 33", "sleep 300"});
+    Touch(out("a.mp4"), "old");
+    BatchSettings s = settings(QStringLiteral(RW_FAKE_ENCODER), 3);
+    s.renameChosen = [rename] { return rename; };
+    BatchRun run;
+    Recorder rec;
+    rec.attach(run);
+    run.start(s, {task(0, "one.avi", "a", 10), task(1, "two.avi", "a", 10), task(2, "three.avi", "a", 10)});
+    QTRY_COMPARE_WITH_TIMEOUT(rec.finishes, 1, 15000);
+
+    QCOMPARE(rec.end, BatchRun::End::Completed);
+    QCOMPARE(rec.maxRunning, 3);
+    QCOMPARE(outputFiles(), names);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        QCOMPARE(QFileInfo(out(names[i])).size(), qint64(sizes[i]));
+}
+
+void TestBatchRun::startFailureWithTwoEncoders() {
+    BatchRun run;
+    Recorder rec;
+    rec.attach(run);
+    run.start(
+        settings(dir_->path() + QStringLiteral("/missing/wmaspi.dll"), 2),
+        {task(0, "one.avi", "one", 10), task(1, "two.avi", "two", 10), task(2, "three.avi", "three", 10)});
+    QTRY_COMPARE_WITH_TIMEOUT(rec.finishes, 1, 10000);
+
+    QCOMPARE(rec.end, BatchRun::End::StartFailed);
+    QCOMPARE(rec.started, QList<int>({0, 1}));
+    QCOMPARE(rec.status.value(0), QStringLiteral("Failed"));
+    QCOMPARE(rec.status.value(1), QStringLiteral("Failed"));
+    QVERIFY(!rec.status.contains(2));
+    QCOMPARE(rec.failed, 2);
+    QCOMPARE(rec.startFailures, QStringList({"0Error on CreateProcess()"})); // one message
+    QVERIFY(outputFiles().isEmpty());
+}
+
+void TestBatchRun::longNamesConvert_data() {
+    QTest::addColumn<QString>("base"); // the output name without ".mp4"
+    QTest::newRow("250 bytes") << QString(246, u'a');
+    QTest::newRow("255 bytes, the limit") << QString(251, u'b');
+    QTest::newRow("250 bytes of two-byte letters") << QString(123, QChar(0xe9));
+    QString faces;
+    for (int i = 0; i < 61; ++i)
+        faces += QString::fromUtf8("\xf0\x9f\x98\x80"); // four bytes, two UTF-16 units each
+    QTest::newRow("248 bytes of four-byte letters") << faces;
+}
+
+// The temporary name is shortened to fit the name limit; the final name is never touched.
+void TestBatchRun::longNamesConvert() {
+    QFETCH(QString, base);
+    script({"touch-output"});
+    BatchRun run;
+    Recorder rec;
+    rec.attach(run);
+    run.start(settings(), {task(0, "in.avi", base, 10)});
+    QTRY_COMPARE_WITH_TIMEOUT(rec.finishes, 1, 10000);
+
+    QCOMPARE(rec.status.value(0), QStringLiteral("Complete"));
+    QCOMPARE(outputFiles(), QStringList{base + QStringLiteral(".mp4")});
+    const QList<QStringList> runs = log();
+    QCOMPARE(runs.size(), 1);
+    const QString temp = QFileInfo(runs[0].last()).fileName();
+    QVERIFY2(QFile::encodeName(temp).size() <= 255, qPrintable(temp));
+    QVERIFY(IsTempOutputName(temp));
+    QVERIFY(temp.startsWith(u'.' + base.left(4)));
+    QVERIFY(temp.endsWith(QStringLiteral(".mp4")));
+    QVERIFY(temp.isValidUtf16());
+}
+
+void TestBatchRun::indexedNameTakesTheProfileExtension_data() {
+    QTest::addColumn<QString>("storedExt");
+    QTest::addColumn<bool>("intoSourceFolder"); // else rename chosen and the output exists
+    QTest::newRow("added before a profile, output beside the source") << "" << true;
+    QTest::newRow("stale extension, output beside the source") << ".avi" << true;
+    QTest::newRow("added before a profile, rename") << "" << false;
+    QTest::newRow("stale extension, rename") << ".mkv" << false;
+}
+
+// Whatever extension the task kept from when it was added, the indexed name takes the profile's.
+void TestBatchRun::indexedNameTakesTheProfileExtension() {
+    QFETCH(QString, storedExt);
+    QFETCH(bool, intoSourceFolder);
+    script({"touch-output"});
+    BatchTask t = task(0, "good.mp4", "good", 10);
+    t.rec.OutputExt = storedExt;
+    BatchSettings s = settings();
+    if (intoSourceFolder) {
+        s.outputDir = dir_->path() + QStringLiteral("/src");
+    } else {
+        Touch(out("good.mp4"), "kept");
+        s.renameChosen = [] { return true; };
+    }
+    BatchRun run;
+    Recorder rec;
+    rec.attach(run);
+    run.start(s, {t});
+    QTRY_COMPARE_WITH_TIMEOUT(rec.finishes, 1, 10000);
+
+    QCOMPARE(rec.status.value(0), QStringLiteral("Complete"));
+    const QString folder = intoSourceFolder ? QStringLiteral("/src/") : QStringLiteral("/out/");
+    QVERIFY(QFileInfo::exists(dir_->path() + folder + QStringLiteral("good_1.mp4")));
+    QCOMPARE(Contents(intoSourceFolder ? src("good.mp4") : out("good.mp4")),
+             QByteArray(intoSourceFolder ? "source" : "kept"));
+}
+
+void TestBatchRun::failureReason_data() {
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unreadable input")
+        << QStringList{"ffmpeg version 5.1.4-0+deb12u1 Copyright (c) 2000-2023 the FFmpeg developers",
+                       "  configuration: --enable-gpl",
+                       "/v/broken.mp4: Invalid data found when processing input"}
+        << "/v/broken.mp4: Invalid data found when processing input";
+    QTest::newRow("encoder error, then statistics and the closing line")
+        << QStringList{"[libx264 @ 0x55d0] width not divisible by 2 (161x120)",
+                       "Error initializing output stream 0:0 -- Error while opening encoder for output "
+                       "stream #0:0",
+                       "[aac @ 0x55d1] Qavg: 65536.000",
+                       "video:0kB audio:0kB subtitle:0kB other streams:0kB global headers:0kB muxing "
+                       "overhead: "
+                       "unknown",
+                       "Conversion failed!"}
+        << "Error initializing output stream 0:0 -- Error while opening encoder for output stream #0:0";
+    QTest::newRow("no error words: the last plain line")
+        << QStringList{"Output #0, mp4, to 'x.mp4':", "  Stream #0:0: Video: h264",
+                       "frame=   10 fps=0.0 q=0.0 size=       0kB time=00:00:00.40 bitrate=N/A speed=0.8x",
+                       "Conversion failed!"}
+        << "Output #0, mp4, to 'x.mp4':";
+    QTest::newRow("nothing but progress")
+        << QStringList{"frame=1 time=00:00:01.00 x", "Conversion failed!"} << QString();
+}
+
+void TestBatchRun::failureReason() {
+    QFETCH(QStringList, records);
+    QFETCH(QString, reason);
+    QCOMPARE(FailureReason(records), reason);
+}
+
+// A program killed in the middle of a run leaves its temporary output; the next run into that
+// folder removes it, and nothing else: not a file of the same pattern that no run recorded, not a
+// recorded file of another name, not one of a program still running, not one in another folder,
+// not a link.
+void TestBatchRun::leftoversOfAKilledRunAreRemoved() {
+    const QString state = dir_->path() + QStringLiteral("/state/");
+    script({"touch-output 100", "pid", "hang"});
+    Touch(src("one.avi"));
+    QProcess helper;
+    helper.start(QStringLiteral(RW_ENCODER_PARENT),
+                 {QStringLiteral("--batch"), QStringLiteral(RW_FAKE_ENCODER), state,
+                  dir_->path() + QStringLiteral("/out"), src("one.avi")});
+    QVERIFY(helper.waitForFinished(15000));
+    QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+    const QStringList left = outputFiles();
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(IsTempOutputName(left[0]) && left[0].startsWith(QStringLiteral(".one.partial-")),
+             qPrintable(left[0]));
+
+    // Files that must stay, some of them recorded as made by the killed program.
+    const TempRecord record(state);
+    QFile journal(record.filePath());
+    QVERIFY(journal.open(QIODevice::ReadOnly));
+    QJsonObject root = QJsonDocument::fromJson(journal.readAll()).object();
+    journal.close();
+    QJsonArray entries = root.value("temporaries").toArray();
+    QCOMPARE(entries.size(), 1);
+    const QJsonObject killed = entries[0].toObject();
+    const auto recordAsKilled = [&](const QString& path) {
+        QJsonObject entry = killed;
+        entry.insert("path", path);
+        entries.append(entry);
+    };
+    QVERIFY(QDir(dir_->path()).mkdir("other"));
+    const QString elsewhere = dir_->path() + QStringLiteral("/other/.y.partial-abcdefgh.mp4");
+    Touch(elsewhere);
+    Touch(out(".x.partial-abcdefgh.mp4")); // the pattern, never recorded
+    Touch(out("kept.mp4"));                // recorded, not the pattern
+    Touch(out(".z.partial-12345678.mp4")); // recorded by a program that runs (this one)
+    QVERIFY(QFile::link(src("one.avi"), out(".l.partial-abcdefgh.mp4")));
+    recordAsKilled(out("kept.mp4"));
+    recordAsKilled(elsewhere);
+    recordAsKilled(out(".l.partial-abcdefgh.mp4"));
+    root.insert("temporaries", entries);
+    QVERIFY(journal.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    journal.write(QJsonDocument(root).toJson());
+    journal.close();
+    QVERIFY(TempRecord(state).add(out(".z.partial-12345678.mp4")));
+
+    script({"touch-output"});
+    BatchSettings s = settings();
+    s.stateDir = state;
+    BatchRun run;
+    Recorder rec;
+    rec.attach(run);
+    bool ownRecorded = false;
+    connect(&run, &BatchRun::taskStarted, &run, [&] {
+        QFile file(record.filePath());
+        ownRecorded = file.open(QIODevice::ReadOnly) && file.readAll().contains("/.two.partial-");
+    });
+    run.start(s, {task(0, "two.avi", "two", 10)});
+    QTRY_COMPARE_WITH_TIMEOUT(rec.finishes, 1, 10000);
+    QCOMPARE(rec.status.value(0), QStringLiteral("Complete"));
+    QVERIFY(ownRecorded);
+
+    QCOMPARE(outputFiles(), QStringList({".l.partial-abcdefgh.mp4", ".x.partial-abcdefgh.mp4",
+                                         ".z.partial-12345678.mp4", "kept.mp4", "two.mp4"}));
+    QVERIFY(QFileInfo::exists(elsewhere));
+    QCOMPARE(Contents(src("one.avi")), QByteArray("source"));
+    QVERIFY(journal.open(QIODevice::ReadOnly));
+    QStringList recorded;
+    for (const QJsonValue& entry :
+         QJsonDocument::fromJson(journal.readAll()).object().value("temporaries").toArray())
+        recorded << QFileInfo(entry.toObject().value("path").toString()).fileName();
+    recorded.sort();
+    // The killed run's file and the recorded non-temporaries are forgotten; the run's own is gone.
+    QCOMPARE(recorded, QStringList({".y.partial-abcdefgh.mp4", ".z.partial-12345678.mp4"}));
+}
+
+void TestBatchRun::realEncoderBatch_data() {
+    QTest::addColumn<int>("simultaneous");
+    QTest::newRow("one at a time") << 1;
+    QTest::newRow("two at a time") << 2;
+}
+
 // Three clips, the last one cut to seconds 1..3, become playable files of the right lengths.
 void TestBatchRun::realEncoderBatch() {
+    QFETCH(int, simultaneous);
     TestProgramDir program(QStringLiteral(RW_FFMPEG), false);
     QVERIFY(program.isValid());
     const QString srcDir = dir_->path() + QStringLiteral("/src");
@@ -447,7 +837,7 @@ void TestBatchRun::realEncoderBatch() {
     QVERIFY(!MakeClip(srcDir, "two.mp4", 3).isEmpty());
     QVERIFY(!MakeClip(srcDir, "three.mp4", 4).isEmpty());
 
-    BatchSettings s = settings(program.encoderPath());
+    BatchSettings s = settings(program.encoderPath(), simultaneous);
     s.switches = QStringLiteral(" -c:v libx264 -preset ultrafast -c:a aac");
     BatchRun run;
     Recorder rec;
@@ -466,6 +856,7 @@ void TestBatchRun::realEncoderBatch() {
     }
     QVERIFY(!rec.progress.isEmpty());
     QVERIFY(rec.progress.last().second >= 95);
+    QCOMPARE(rec.maxRunning, simultaneous);
 }
 
 void TestBatchRun::realEncoderCorruptInput() {
@@ -486,6 +877,10 @@ void TestBatchRun::realEncoderCorruptInput() {
     QCOMPARE(rec.failed, 1);
     QCOMPARE(rec.status.value(0), QStringLiteral("Failed"));
     QVERIFY2(rec.tail.value(0).contains(QStringLiteral("broken.mp4")), qPrintable(rec.tail.value(0)));
+    // The real encoder's own words say why.
+    QCOMPARE(run.failures().size(), 1);
+    QVERIFY2(run.failures()[0].reason.contains(QStringLiteral("Invalid data found when processing input")),
+             qPrintable(run.failures()[0].reason));
     QCOMPARE(rec.status.value(1), QStringLiteral("Complete"));
     QCOMPARE(outputFiles(), QStringList({"fine.mp4"}));
     QVERIFY(Playable(out("fine.mp4")));

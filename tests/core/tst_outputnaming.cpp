@@ -12,6 +12,8 @@ private slots:
     void target_data();
     void target();
     void tempName();
+    void tempNamePattern_data();
+    void tempNamePattern();
 
 private:
     QString abs(const QString& rel) const { return root_->path() + u'/' + rel; }
@@ -39,7 +41,7 @@ void TestOutputNaming::init() {
 void TestOutputNaming::target_data() {
     QTest::addColumn<QString>("outDir");
     QTest::addColumn<QString>("newName");
-    QTest::addColumn<QString>("outputExt");
+    QTest::addColumn<QString>("profileExt");
     QTest::addColumn<QString>("input");
     QTest::addColumn<int>("row");
     QTest::addColumn<bool>("rename");
@@ -63,10 +65,10 @@ void TestOutputNaming::target_data() {
         << "out"
         << "a"
         << ".mp4" << clip << 2 << false << aExists << none << none << "out/a.mp4";
-    QTest::newRow("exists, rename: row index 2 gives a_3 with the task's extension")
+    QTest::newRow("exists, rename: row index 2 gives a_3 with the profile's extension")
         << "out"
         << "a"
-        << ".avi" << clip << 2 << true << aExists << none << none << "out/a_3.avi";
+        << ".avi" << clip << 2 << true << QStringList{"out/a.avi"} << none << none << "out/a_3.avi";
     QTest::newRow("rename: indexed names taken too")
         << "out"
         << "a"
@@ -123,7 +125,7 @@ void TestOutputNaming::target_data() {
 void TestOutputNaming::target() {
     QFETCH(QString, outDir);
     QFETCH(QString, newName);
-    QFETCH(QString, outputExt);
+    QFETCH(QString, profileExt);
     QFETCH(QString, input);
     QFETCH(int, row);
     QFETCH(bool, rename);
@@ -140,15 +142,14 @@ void TestOutputNaming::target() {
 
     OutputNaming naming;
     naming.reset(inputs);
-    OutputNaming::Task task{
-        abs(outDir), QString(), QStringLiteral(".mp4"), QStringLiteral(".mp4"), abs(input), 0, rename};
+    OutputNaming::Task task{abs(outDir), QString(), QStringLiteral(".mp4"), abs(input), 0, rename};
     for (int i = 0; i < earlier.size(); ++i) {
         task.newFileName = earlier.at(i);
         task.row = i;
         naming.targetFor(task);
     }
     task.newFileName = newName;
-    task.outputExt = outputExt;
+    task.profileExt = profileExt;
     task.row = row;
     QCOMPARE(naming.targetFor(task), abs(expected));
 }
@@ -165,6 +166,29 @@ void TestOutputNaming::tempName() {
     Touch(first);
     QVERIFY(TempOutputPath(target) != first);
     QVERIFY(!IsSameFile(first, target));
+    QVERIFY(IsTempOutputName(info.fileName()));
+    QVERIFY(IsTempOutputName(QFileInfo(TempOutputPath(abs(QStringLiteral("out/no extension")))).fileName()));
+}
+
+// Only names of the one temporary pattern are recognised: the clean-up of leftovers relies on it.
+void TestOutputNaming::tempNamePattern_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("recognised");
+    QTest::newRow("made") << ".movie.final.partial-abcd1234.mp4" << true;
+    QTest::newRow("no extension") << ".movie.partial-abcd1234" << true;
+    QTest::newRow("base shortened away") << "..partial-0000zzzz.mkv" << true;
+    QTest::newRow("final name") << "movie.mp4" << false;
+    QTest::newRow("not hidden") << "movie.partial-abcd1234.mp4" << false;
+    QTest::newRow("tag too short") << ".movie.partial-abcd123.mp4" << false;
+    QTest::newRow("tag in capitals") << ".movie.partial-ABCD1234.mp4" << false;
+    QTest::newRow("something after the extension") << ".movie.partial-abcd1234.mp4.bak" << false;
+    QTest::newRow("hidden file of the user") << ".movie.mp4" << false;
+}
+
+void TestOutputNaming::tempNamePattern() {
+    QFETCH(QString, name);
+    QFETCH(bool, recognised);
+    QCOMPARE(IsTempOutputName(name), recognised);
 }
 
 QTEST_APPLESS_MAIN(TestOutputNaming)

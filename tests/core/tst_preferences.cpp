@@ -197,6 +197,48 @@ private slots:
         QCOMPARE(fileText(), file);
     }
 
+    // One to eight encoders; anything else is taken as the nearest end, or as 1 when unreadable.
+    void simultaneousTasksStayInRange_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("tasks");
+        QTest::newRow("absent") << QByteArray("[Main]\r\nOverwrite=0\r\n") << 1;
+        QTest::newRow("two") << QByteArray("[main]\r\nsimultaneous tasks=2\r\n") << 2;
+        QTest::newRow("zero") << QByteArray("[Main]\r\nSimultaneous Tasks=0\r\n") << 1;
+        QTest::newRow("negative") << QByteArray("[Main]\r\nSimultaneous Tasks=-4\r\n") << 1;
+        QTest::newRow("above eight") << QByteArray("[Main]\r\nSimultaneous Tasks=64\r\n") << 8;
+        QTest::newRow("unreadable") << QByteArray("[Main]\r\nSimultaneous Tasks=two\r\n") << 1;
+    }
+    void simultaneousTasksStayInRange() {
+        QFETCH(QByteArray, file);
+        QFETCH(int, tasks);
+        writeFile(file);
+        GeneralSettings s;
+        s.simultaneousTasks = 5;
+        QVERIFY(ReadGeneralSettings(appDir_, &s).ok);
+        QCOMPARE(s.simultaneousTasks, tasks);
+    }
+
+    // Written once it is not 1, and kept (also as 1) once the file holds it.
+    void simultaneousTasksAreStored() {
+        GeneralSettings s;
+        s.outputPath = "/v/";
+        QVERIFY(WriteGeneralSettings(appDir_, s).ok);
+        QVERIFY(!fileText().contains("Simultaneous"));
+
+        s.simultaneousTasks = 3;
+        QVERIFY(WritePreferences(appDir_, 0, s).ok);
+        QVERIFY(fileText().contains("\r\nSimultaneous Tasks=3\r\n"));
+        GeneralSettings back;
+        QVERIFY(ReadGeneralSettings(appDir_, &back).ok);
+        QCOMPARE(back.simultaneousTasks, 3);
+
+        s.simultaneousTasks = 1;
+        QVERIFY(WriteGeneralSettings(appDir_, s).ok);
+        QVERIFY(fileText().contains("\r\nSimultaneous Tasks=1\r\n"));
+        QVERIFY(ReadGeneralSettings(appDir_, &back).ok);
+        QCOMPARE(back.simultaneousTasks, 1);
+    }
+
     void versionIsNeverWritten() {
         GeneralSettings s;
         s.outputPath = appDir_;

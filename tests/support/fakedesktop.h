@@ -15,6 +15,7 @@ public:
         QString text;
         QString caption;
         Icon icon;
+        QString details; // of a detailed message
     };
 
     QVector<Message> messages;       // message boxes and questions, in order
@@ -35,10 +36,16 @@ public:
     std::function<void()> pendingPowerOff;
 
     void message(QWidget*, const QString& text, const QString& caption, Icon icon) override {
-        messages.append({text, caption, icon});
+        messages.append({text, caption, icon, {}});
+    }
+    // Goes through message(), so a desktop that records messages sees this one too.
+    void detailedMessage(QWidget* owner, const QString& text, const QString& caption, Icon icon,
+                         const QString& details) override {
+        message(owner, text, caption, icon);
+        messages.last().details = details;
     }
     bool askYesNo(QWidget*, const QString& text, const QString& caption) override {
-        messages.append({text, caption, Icon::Question});
+        messages.append({text, caption, Icon::Question, {}});
         return yesNoAnswers.isEmpty() ? false : yesNoAnswers.dequeue();
     }
     QStringList openFiles(QWidget*, const QString& filter) override {

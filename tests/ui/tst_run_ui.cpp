@@ -15,11 +15,13 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -108,8 +110,8 @@ struct Window {
         QDir().mkpath(src);
         QDir().mkpath(out);
     }
-    void open() {
-        form = std::make_unique<TMainForm>(dir.path(), QStringList{}, &desktop);
+    void open(const QStringList& args = {}) {
+        form = std::make_unique<TMainForm>(dir.path(), args, &desktop);
         form->CreateDialogs();
         form->show();
         form->installEventFilter(&closes);
@@ -342,6 +344,12 @@ private slots:
             QVERIFY(w.form->taskModel()->statusToolTip(0).isEmpty());
             QCOMPARE(w.desktop.messages[0].caption, QStringLiteral("Complete"));
             QCOMPARE(w.desktop.messages[0].icon, Desktop::Icon::Warning);
+            // The details name the failed file and the encoder's reason.
+            const QString details = w.desktop.messages[0].details;
+            QVERIFY2(details.contains(w.src + QStringLiteral("broken.avi")), qPrintable(details));
+            QVERIFY2(details.contains(QStringLiteral("Invalid data found when processing input")),
+                     qPrintable(details));
+            QVERIFY(!details.contains(QStringLiteral("a.avi")));
             QCOMPARE(w.outputs(), QStringList{"a.mp4"});
         }
     }
@@ -468,6 +476,70 @@ private slots:
         QCOMPARE(w.desktop.messages.size(), 1); // no "canceled" message for a closing window
         QTest::qWait(100);
         QCOMPARE(w.desktop.messages.size(), 1);
+    }
+
+    // Two encoders: both rows convert at once, each with its own percentage drawn as a bar in the
+    // Status cell while the cell's text stays "Converting"; the strip follows the row started first.
+    void twoTasksAtOnceShowTheirOwnPercentages() {
+        auto env = useScript({"touch-output", "progress 10 10 150"});
+        Window w;
+        w.open();
+        w.addTasks({"a.avi", "b.avi", "c.avi"});
+        w.form->SettingForm->spnSimultaneousTasks->setValue(2);
+        QSignalSpy ended(w.form.get(), &TMainForm::runEnded);
+        TaskListModel* model = w.form->taskModel();
+        w.form->tbtnStartClick();
+        QTRY_VERIFY_WITH_TIMEOUT(model->progress(0) >= 20 && model->progress(1) >= 20, 15000);
+        QCOMPARE(w.status(0), QStringLiteral("Converting"));
+        QCOMPARE(w.status(1), QStringLiteral("Converting"));
+        QCOMPARE(w.status(2), QStringLiteral("OK"));
+        const QModelIndex cell = model->index(0, TaskListModel::kColumns - 1);
+        QCOMPARE(cell.data().toString(), QStringLiteral("Converting"));
+        QCOMPARE(cell.data(TaskListModel::ProgressRole).toInt(), model->progress(0));
+        QVERIFY(!model->index(2, TaskListModel::kColumns - 1).data(TaskListModel::ProgressRole).isValid());
+        QCOMPARE(w.form->labConvertingFile->text(), QStringLiteral("a.avi"));
+        QVERIFY(ended.wait(30000));
+
+        for (int row = 0; row < 3; ++row) {
+            QCOMPARE(w.status(row), QStringLiteral("Complete"));
+            QCOMPARE(model->progress(row), -1);
+        }
+        QCOMPARE(w.outputs(), (QStringList{"a.mp4", "b.mp4", "c.mp4"}));
+        QCOMPARE(w.form->pgbTotal->value(), 100);
+
+        // The cell is drawn as a bar of the row's percentage, and as plain text without one.
+        const auto drawn = [&](int percent) {
+            model->setProgress(0, percent);
+            return w.form->ltvTask->viewport()->grab(w.form->ltvTask->visualRect(cell)).toImage();
+        };
+        const QImage none = drawn(-1), empty = drawn(0), half = drawn(50), full = drawn(100);
+        QVERIFY(empty != half && half != full && full != none);
+        model->setProgress(0, -1);
+    }
+
+    // A file given on the command line is added before any profile is loaded; its indexed name
+    // (the output would name the source) still takes the profile's extension.
+    void commandLineFileGetsTheProfileExtension() {
+        auto env = useScript({"ifarg .partial- touch-output"});
+        Window w;
+        QFile profile(w.dir.profilesDir() + QStringLiteral("OnlyAvi.cvp"));
+        QVERIFY(profile.open(QIODevice::WriteOnly));
+        profile.write("[Main]\r\nType=avi\r\nPara=1\r\n0=Video Codec\r\n"
+                      "[Video Codec]\r\nSort=1\r\nList=1\r\nCaption=MPEG-4,\r\nValue=mpeg4,\r\nIndex=0\r\n"
+                      "cmd=-vcodec\r\n");
+        profile.close();
+        const QString source = w.out + QStringLiteral("good.avi");
+        QVERIFY(QFile(source).open(QIODevice::WriteOnly));
+        w.open({source});
+        QCOMPARE(w.form->ProfileExt, QStringLiteral(".avi"));
+        QTRY_COMPARE(w.form->taskModel()->rowCount(), 1);
+        QCOMPARE(w.form->taskModel()->subItem(0, 4), QStringLiteral(".avi"));
+        w.form->EnableListButtons();
+        QSignalSpy ended(w.form.get(), &TMainForm::runEnded);
+        w.form->tbtnStartClick();
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(w.status(0), QStringLiteral("Complete"));
+        QCOMPARE(w.outputs(), (QStringList{"good.avi", "good_1.avi"}));
     }
 
     void realEncoderHonoursNameAndClip() {

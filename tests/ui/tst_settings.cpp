@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -159,6 +160,43 @@ private slots:
         QCOMPARE(dlg->vleVideo->height(), 1);
         QTest::mouseDClick(dlg->secAudio->pan(), Qt::LeftButton);
         QCOMPARE(dlg->secAudio->btn()->text(), QStringLiteral("-"));
+    }
+
+    // A spin box on the General page, found by its accessible name, below the other controls and
+    // whole on the page; its value goes to "Preferences.ini" on OK and at exit, and comes back.
+    void simultaneousTasksSpinBox() {
+        Program p;
+        TSettingForm* dlg = p.start();
+        p.form->tbtnSettingClick();
+        QSpinBox* spin = nullptr;
+        for (QSpinBox* box : dlg->findChildren<QSpinBox*>())
+            if (box->accessibleName() == QStringLiteral("Simultaneous tasks"))
+                spin = box;
+        QVERIFY(spin);
+        QCOMPARE(spin, dlg->spnSimultaneousTasks);
+        QVERIFY(dlg->TabSheet1->isAncestorOf(spin));
+        QCOMPARE(spin->minimum(), 1);
+        QCOMPARE(spin->maximum(), 8);
+        QCOMPARE(spin->value(), 1);
+        QLabel* label = dlg->findChild<QLabel*>(QStringLiteral("labSimultaneousTasks"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("Simultaneous tasks:"));
+        QCOMPARE(label->buddy(), spin);
+        QTRY_VERIFY(spin->isVisible());
+        const QWidget* group = dlg->findChild<QGroupBox*>("gpbOverWrite");
+        QVERIFY(spin->mapTo(dlg->TabSheet1, QPoint(0, 0)).y() >= group->geometry().bottom());
+        QVERIFY(spin->mapTo(dlg->TabSheet1, QPoint(0, spin->height())).y() <= dlg->TabSheet1->height());
+
+        spin->setValue(3);
+        dlg->btnOK->click();
+        QCOMPARE(iniValue(p.ini(), "Main", "Simultaneous Tasks"), QStringLiteral("3"));
+        p.form->tbtnSettingClick();
+        spin->setValue(2);
+        dlg->btnCancel->click(); // the control is the live setting, written at exit
+        p.closeMain();
+        QCOMPARE(iniValue(p.ini(), "Main", "Simultaneous Tasks"), QStringLiteral("2"));
+        p.form.reset();
+        QCOMPARE(p.start()->spnSimultaneousTasks->value(), 2);
     }
 
     void storedFolderAndStaleProfileIndex() {

@@ -1,0 +1,227 @@
+#include "app/runleftovers.h"
+
+#include "app/outputnaming.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kVersion = 1;
+constexpr int kLockWaitMs = 2000;
+
+QString ReadFirstLine(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.readLine(256)).trimmed();
+}
+
+QString BootId() {
+    static const QString id = ReadFirstLine(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    return id;
+}
+
+// When the process started, in clock ticks since boot (field 22 of /proc/<pid>/stat); empty when
+// the process does not exist. Together with the pid and the boot it names one process for good,
+// so a pid that was given to another program later does not pass for ours.
+QString StartTicks(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0)
+        return {};
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    return fields.size() > 19 ? QString::fromLatin1(fields[19]) : QString();
+}
+
+struct Owner {
+    qint64 pid = 0;
+    QString boot;
+    QString started;
+};
+
+Owner Me() {
+    const qint64 pid = QCoreApplication::applicationPid();
+    return {pid, BootId(), StartTicks(pid)};
+}
+
+bool IsRunning(const Owner& owner) {
+    if (owner.pid <= 0 || owner.boot != BootId())
+        return false;
+    const QString started = StartTicks(owner.pid);
+    if (!started.isEmpty() || QFileInfo::exists(QStringLiteral("/proc/self/stat")))
+        return !started.isEmpty() && started == owner.started;
+    // No process table to read: any process of that number counts as the owner.
+    return ::kill(pid_t(owner.pid), 0) == 0 || errno == EPERM;
+}
+
+// Whether path lies in folder or below it, comparing cleaned absolute paths.
+bool IsBelow(const QString& path, const QString& folder) {
+    QString dir = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (!dir.endsWith(u'/'))
+        dir += u'/';
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).startsWith(dir);
+}
+
+// The record's entries, read and written whole under an advisory lock on a file beside it, which
+// the system lets go of when the holder ends, however it ends.
+class Locked {
+public:
+    explicit Locked(const QString& path) : path_(path) {
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+            return;
+        lock_ = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(),
+                       O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lock_ < 0)
+            return;
+        QElapsedTimer waited;
+        waited.start();
+        while (::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || waited.elapsed() > kLockWaitMs)
+                return;
+            QThread::msleep(5);
+        }
+        locked_ = true;
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        // A damaged or newer record is read as empty: its files are then never removed.
+        const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+        if (root.value(QStringLiteral("version")).toInt() == kVersion)
+            entries = root.value(QStringLiteral("temporaries")).toArray();
+    }
+    ~Locked() {
+        if (lock_ >= 0)
+            ::close(lock_); // also lets go of the lock
+    }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+    bool ok() const { return locked_; }
+    // Whole and in one step (a new file renamed over the old), but without waiting for the disk:
+    // this runs on the window's thread at every task's start and end, and a record lost to a power
+    // cut only means a leftover that is not cleaned up, never a file removed that should stay.
+    bool save() {
+        QJsonObject root;
+        root.insert(QStringLiteral("version"), kVersion);
+        root.insert(QStringLiteral("temporaries"), entries);
+        const QString fresh = path_ + QStringLiteral(".new");
+        QFile file(fresh);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        const QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Indented);
+        const bool written = file.write(text) == text.size() && file.flush();
+        file.close();
+        if (!written ||
+            std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path_).constData()) != 0) {
+            QFile::remove(fresh);
+            return false;
+        }
+        return true;
+    }
+
+    QJsonArray entries;
+
+private:
+    QString path_;
+    int lock_ = -1;
+    bool locked_ = false;
+};
+
+Owner OwnerOf(const QJsonObject& entry) {
+    return {entry.value(QStringLiteral("pid")).toInteger(), entry.value(QStringLiteral("boot")).toString(),
+            entry.value(QStringLiteral("started")).toString()};
+}
+
+} // namespace
+
+TempRecord::TempRecord(const QString& stateDir)
+    : path_(stateDir.isEmpty() ? QString() : stateDir + QStringLiteral("temporary-outputs.json")) {}
+
+QString TempRecord::filePath() const {
+    return path_;
+}
+
+bool TempRecord::add(const QString& tempPath) {
+    if (path_.isEmpty())
+        return false;
+    Locked record(path_);
+    if (!record.ok())
+        return false;
+    const Owner me = Me();
+    QJsonObject entry;
+    entry.insert(QStringLiteral("path"), QFileInfo(tempPath).absoluteFilePath());
+    entry.insert(QStringLiteral("pid"), me.pid);
+    entry.insert(QStringLiteral("boot"), me.boot);
+    entry.insert(QStringLiteral("started"), me.started);
+    record.entries.append(entry);
+    return record.save();
+}
+
+void TempRecord::remove(const QString& tempPath) {
+    if (path_.isEmpty())
+        return;
+    Locked record(path_);
+    if (!record.ok())
+        return;
+    const QString path = QFileInfo(tempPath).absoluteFilePath();
+    bool changed = false;
+    for (qsizetype i = record.entries.size() - 1; i >= 0; --i) {
+        if (record.entries.at(i).toObject().value(QStringLiteral("path")).toString() == path) {
+            record.entries.removeAt(i);
+            changed = true;
+        }
+    }
+    if (changed)
+        record.save();
+}
+
+QStringList TempRecord::removeLeftovers(const QString& folder) {
+    QStringList removed;
+    if (path_.isEmpty() || !QFileInfo::exists(path_))
+        return removed;
+    Locked record(path_);
+    if (!record.ok())
+        return removed;
+    QJsonArray kept;
+    for (const QJsonValue& value : std::as_const(record.entries)) {
+        const QJsonObject entry = value.toObject();
+        const QString path = entry.value(QStringLiteral("path")).toString();
+        const QFileInfo info(path);
+        if (path.isEmpty() || (!info.exists() && !info.isSymLink()))
+            continue; // gone: nothing left to remember
+        if (IsRunning(OwnerOf(entry)) || !IsBelow(path, folder)) {
+            kept.append(entry);
+            continue;
+        }
+        // Only a plain file that still carries the temporary pattern is ours to remove; anything
+        // else under that name is left alone and forgotten.
+        if (info.isFile() && !info.isSymLink() && IsTempOutputName(info.fileName()) && QFile::remove(path))
+            removed << path;
+        else if (info.isFile() && !info.isSymLink() && IsTempOutputName(info.fileName()))
+            kept.append(entry); // could not be removed now; try again next time
+    }
+    if (kept != record.entries) {
+        record.entries = kept;
+        record.save();
+    }
+    return removed;
+}

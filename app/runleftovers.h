@@ -1,0 +1,31 @@
+#pragma once
+// The record of the temporary outputs that runs have made, kept in the user's state folder, so
+// that the partial files of a run that never ended (the program was killed, the power went) can be
+// removed the next time a run writes into that folder. A file is removed only when it is both
+// recorded here by a program that is no longer running and named like a temporary output; no other
+// file is ever touched. Several programs may share the record: every change is made under a lock.
+
+#include <QString>
+#include <QStringList>
+
+class TempRecord {
+public:
+    // stateDir ends in "/"; an empty one makes a record that keeps nothing and removes nothing.
+    explicit TempRecord(const QString& stateDir = QString());
+
+    // The record's file: stateDir + "temporary-outputs.json"; empty without a state folder.
+    QString filePath() const;
+
+    // Notes tempPath as made by this program, before the encoder writes into it. False when the
+    // record could not be written (the run goes on; such a file is simply never cleaned up).
+    bool add(const QString& tempPath);
+    // Forgets tempPath, once it has been renamed onto its final name or removed.
+    void remove(const QString& tempPath);
+
+    // Removes the recorded temporary files in folder and its subfolders whose program has ended,
+    // and forgets them, as well as recorded files that are gone. Returns the paths removed.
+    QStringList removeLeftovers(const QString& folder);
+
+private:
+    QString path_;
+};

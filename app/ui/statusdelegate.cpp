@@ -1,0 +1,40 @@
+#include "app/ui/statusdelegate.h"
+
+#include "app/tasklistmodel.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionProgressBar>
+
+void StatusProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const {
+    const QVariant progress = index.data(TaskListModel::ProgressRole);
+    if (!progress.isValid()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    // The cell's background and selection as for any cell, then the bar inside it.
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    cell.text.clear();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+
+    QStyleOptionProgressBar bar;
+    bar.rect = option.rect.adjusted(2, 2, -2, -2);
+    // The list is locked while a run lasts; the bars still show in full colour, as the strip's do.
+    bar.state = option.state | QStyle::State_Enabled | QStyle::State_Horizontal;
+    bar.direction = option.direction;
+    bar.fontMetrics = option.fontMetrics;
+    bar.palette = option.palette;
+    bar.palette.setCurrentColorGroup(QPalette::Active);
+    bar.minimum = 0;
+    bar.maximum = 100;
+    bar.progress = qBound(0, progress.toInt(), 100);
+    bar.text = QString::number(bar.progress) + u'%';
+    bar.textVisible = true;
+    bar.textAlignment = Qt::AlignCenter;
+    style->drawControl(QStyle::CE_ProgressBar, &bar, painter, widget);
+}
