@@ -6,6 +6,7 @@
 #include "app/runleftovers.h"
 #include "app/tasktext.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
@@ -168,6 +169,12 @@ void BatchRun::Impl::startTask(const BatchTask& task) {
 
     OutputNaming::Task naming_task;
     naming_task.outputDir = settings.outputDir;
+    if (const QString sub = SafeSubfolder(task.subfolder); !sub.isEmpty()) {
+        // The tree below the added folder is kept below the output folder. A folder that cannot be
+        // made lets the encoder fail, which says why.
+        naming_task.outputDir = EnsureBackslash(settings.outputDir) + sub;
+        QDir().mkpath(naming_task.outputDir);
+    }
     naming_task.newFileName = rec.NewFileName;
     naming_task.profileExt = settings.profileExt;
     naming_task.inputFile = rec.InputFile;

@@ -16,6 +16,9 @@
 struct BatchTask {
     int row = 0;     // the task's row in the list (its index decides the "_N" of renamed outputs)
     ltvItemData rec; // the whole record, read with selAll
+    // The folder below the output folder that the output goes to ("" or "a/b/", as found below an
+    // added folder); made when the task starts. A text leading out of the output folder counts as "".
+    QString subfolder;
 };
 
 struct BatchSettings {

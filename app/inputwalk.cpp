@@ -18,11 +18,14 @@ void SortNames(QStringList& names) {
 }
 
 void Walk(const QString& folder, const QString& subfolder, bool recursive, QSet<QString>& walked,
-          const std::function<void(const QString&, const QString&)>& found) {
+          const std::function<void(const QString&, const QString&)>& found,
+          const std::function<void(const QString&)>& entered) {
+    if (entered)
+        entered(folder);
     const QDir dir(folder);
     static const QStringList patterns = InputMask().split(u';', Qt::SkipEmptyParts);
     // Hidden entries are left out by not asking for them; name filters ignore case.
-    QStringList names = dir.entryList(patterns, QDir::Files, QDir::NoSort);
+    QStringList names = dir.entryList(patterns, QDir::Files | QDir::System, QDir::NoSort);
     SortNames(names);
     const QString base = EnsureBackslash(folder);
     for (const QString& name : names)
@@ -37,17 +40,18 @@ void Walk(const QString& folder, const QString& subfolder, bool recursive, QSet<
         if (canonical.isEmpty() || walked.contains(canonical))
             continue;
         walked.insert(canonical);
-        Walk(base + name, subfolder + name + u'/', recursive, walked, found);
+        Walk(base + name, subfolder + name + u'/', recursive, walked, found, entered);
     }
 }
 
 } // namespace
 
 void WalkInputFolder(const QString& folder, bool recursive,
-                     const std::function<void(const QString& path, const QString& subfolder)>& found) {
+                     const std::function<void(const QString& path, const QString& subfolder)>& found,
+                     const std::function<void(const QString& folder)>& entered) {
     QSet<QString> walked;
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     if (!canonical.isEmpty())
         walked.insert(canonical);
-    Walk(folder, QString(), recursive, walked, found);
+    Walk(folder, QString(), recursive, walked, found, entered);
 }

@@ -11,5 +11,8 @@
 // else "a/b/"). With recursive set the subfolders follow the files of each folder, in the same
 // order; hidden entries are left out and a folder already walked (a link back up the tree or to a
 // sibling) is not entered again.
+// Pipes, sockets and devices named like a video are handed on too, so the caller can refuse them
+// aloud. entered(folder), when given, is called for every folder before its files.
 void WalkInputFolder(const QString& folder, bool recursive,
-                     const std::function<void(const QString& path, const QString& subfolder)>& found);
+                     const std::function<void(const QString& path, const QString& subfolder)>& found,
+                     const std::function<void(const QString& folder)>& entered = {});

@@ -157,3 +157,15 @@ QString OutputNaming::targetFor(const Task& task) {
     claimed_.insert(target);
     return target;
 }
+
+QString SafeSubfolder(const QString& text) {
+    if (text.isEmpty() || text.startsWith(u'/'))
+        return {};
+    QString clean;
+    for (const QString& part : text.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".") || part == QLatin1String(".."))
+            return {};
+        clean += part + u'/';
+    }
+    return clean;
+}

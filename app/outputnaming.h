@@ -22,6 +22,10 @@ QString TempOutputPath(const QString& target);
 // True when fileName (a name without folder) has the form TempOutputPath gives.
 bool IsTempOutputName(const QString& fileName);
 
+// A task's folder below the output folder as a safe relative path: "" or "a/b/" (ends in "/").
+// A text that would lead out of the output folder (absolute, or with a "." or ".." part) gives "".
+QString SafeSubfolder(const QString& text);
+
 // The longest file name, in encoded bytes, that the file system holding folder accepts (255 when
 // the system does not say).
 int FileNameLimit(const QString& folder);

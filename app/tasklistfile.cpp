@@ -1,5 +1,6 @@
 #include "app/tasklistfile.h"
 
+#include "app/outputnaming.h"
 #include "settings/userfiles.h"
 
 #include <QDateTime>
@@ -22,6 +23,7 @@ const QString kFormatName = QStringLiteral("reelwright task list");
 const QString kVersionKey = QStringLiteral("version");
 const QString kTasksKey = QStringLiteral("tasks");
 const QString kStatusTipKey = QStringLiteral("StatusTip");
+const QString kSubfolderKey = QStringLiteral("Subfolder");
 
 struct TextField {
     const char* key;
@@ -143,6 +145,10 @@ TaskListParse ParseTaskList(const QByteArray& bytes) {
         if (!tip.isUndefined() && !tip.isString())
             return Damaged(QStringLiteral("task %1: %2 is not a text").arg(i + 1).arg(kStatusTipKey));
         task.statusTip = tip.toString();
+        const QJsonValue subfolder = object.value(kSubfolderKey);
+        if (!subfolder.isUndefined() && !subfolder.isString())
+            return Damaged(QStringLiteral("task %1: %2 is not a text").arg(i + 1).arg(kSubfolderKey));
+        task.subfolder = SafeSubfolder(subfolder.toString());
         if (task.rec.StatusText == kStatusConverting)
             task.rec.StatusText = kStatusStop;
         result.tasks.append(task);
@@ -178,6 +184,8 @@ QByteArray SerializeTaskList(const QVector<SavedTask>& tasks) {
             member(QLatin1String(f.key), tasks[i].rec.*f.field);
         if (!tasks[i].statusTip.isEmpty())
             member(QLatin1String("StatusTip"), tasks[i].statusTip);
+        if (!tasks[i].subfolder.isEmpty())
+            member(QLatin1String("Subfolder"), tasks[i].subfolder);
         out += '}';
     }
     out += "\n]\n}\n";
@@ -195,6 +203,7 @@ QVector<SavedTask> SnapshotTasks(const TaskListModel& model) {
         for (int sub = 0; sub < TaskListModel::kSubItems; ++sub)
             task.rec.*kFields[sub + 1].field = model.subItem(row, sub);
         task.statusTip = model.statusToolTip(row);
+        task.subfolder = model.subfolder(row);
         tasks.append(task);
     }
     return tasks;
@@ -212,6 +221,8 @@ void AppendTasks(TaskListModel& model, const QVector<SavedTask>& tasks) {
         SetTaskData(model, row, selAll, task.rec);
         if (!task.statusTip.isEmpty())
             model.setStatusToolTip(row, task.statusTip);
+        if (!task.subfolder.isEmpty())
+            model.setSubfolder(row, task.subfolder);
     }
 }
 

@@ -19,6 +19,7 @@
 struct SavedTask {
     ltvItemData rec;
     QString statusTip;
+    QString subfolder; // below the output folder, "" or "a/b/"
 };
 
 // The format this build writes. A file with a higher version was written by a newer program.

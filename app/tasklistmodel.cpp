@@ -44,7 +44,7 @@ int TaskListModel::appendTask(const QString& caption) {
     QStringList sub;
     for (int i = 0; i < kSubItems; ++i)
         sub.append(QString());
-    rows_.append(Row{caption, sub, {}});
+    rows_.append(Row{caption, sub, {}, {}, -1});
     ++captionCount_[caption];
     endInsertRows();
     return row;
@@ -124,6 +124,17 @@ void TaskListModel::forgetCaption(const QString& caption) {
     const auto it = captionCount_.find(caption);
     if (it != captionCount_.end() && --it.value() <= 0)
         captionCount_.erase(it);
+}
+
+QString TaskListModel::subfolder(int row) const {
+    return (row >= 0 && row < rows_.size()) ? rows_[row].subfolder : QString();
+}
+
+void TaskListModel::setSubfolder(int row, const QString& folder) {
+    if (row < 0 || row >= rows_.size() || rows_[row].subfolder == folder)
+        return;
+    rows_[row].subfolder = folder;
+    emit hiddenTextChanged(row, -1);
 }
 
 int TaskListModel::progress(int row) const {

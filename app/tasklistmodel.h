@@ -29,7 +29,7 @@ public:
     int appendTask(const QString& caption);
     void removeTask(int row);
     void clearTasks();
-    // Exchanges the caption, the ten sub-items and the status tool tip of two rows.
+    // Exchanges the caption, the ten sub-items, the status tool tip and the subfolder of two rows.
     void swapTasks(int a, int b);
 
     QString caption(int row) const;
@@ -39,6 +39,10 @@ public:
     // Tool tip of the "Status" cell (the console tail of a failed task); travels with the row.
     QString statusToolTip(int row) const;
     void setStatusToolTip(int row, const QString& text);
+    // The folder below the output folder that the task's output goes to ("" or "a/b/"); set when the
+    // task came from a folder added with its subfolders. Travels with the row.
+    QString subfolder(int row) const;
+    void setSubfolder(int row, const QString& folder);
     // The percentage the "Status" cell shows as a bar; -1 when none (the task is not converting).
     int progress(int row) const;
     void setProgress(int row, int percent);
@@ -47,7 +51,7 @@ public:
     int findCaption(const QString& text) const;
 
 signals:
-    // A sub-item without a column changed (dataChanged covers the shown ones).
+    // A sub-item without a column changed (dataChanged covers the shown ones); -1 for the subfolder.
     void hiddenTextChanged(int row, int subItem);
 
 private:
@@ -55,6 +59,7 @@ private:
         QString caption;
         QStringList sub; // always kSubItems entries
         QString statusTip;
+        QString subfolder;
         int progress = -1;
     };
     void forgetCaption(const QString& caption);

@@ -2,30 +2,28 @@
 
 #include "app/batchrun.h"
 #include "app/outputnaming.h"
-#include "app/probe.h"
+#include "app/probeclient.h"
 #include "app/taskcommand.h"
+#include "app/tasktext.h"
 
-#include <QDir>
+#include <QHash>
 
 namespace {
 
-// Engine seam (subfolders): today's engine has one output folder per run, so a task's subfolder
-// travels in front of its output name and the naming and rename rules see the whole target path
-// below the output folder. An engine that takes a folder per task gets task.subfolder instead.
-BatchTask ToBatchTask(const CliTask& task, int index) {
-    BatchTask batch;
-    batch.row = index;
-    batch.rec = task.rec;
-    batch.rec.NewFileName = task.subfolder + task.rec.NewFileName;
+BatchSettings ToBatchSettings(const CliRunSettings& settings) {
+    BatchSettings batch;
+    batch.encoderPath = settings.encoderPath;
+    batch.outputDir = settings.outputDir;
+    batch.switches = settings.switches;
+    batch.profileExt = settings.profileExt;
+    const bool rename = settings.renameChosen;
+    batch.renameChosen = [rename] { return rename; };
+    batch.simultaneousTasks = settings.jobs;
+    batch.stateDir = settings.stateDir;
     return batch;
 }
 
 } // namespace
-
-// Prober seam: one synchronous probe per file, before the run.
-QString CliProbeLength(const QString& encoderPath, const QString& path) {
-    return ProbeFile(encoderPath, path).LengthText;
-}
 
 QStringList CliPlannedTargets(const CliRunSettings& settings, const QVector<CliTask>& tasks) {
     OutputNaming naming;
@@ -35,13 +33,11 @@ QStringList CliPlannedTargets(const CliRunSettings& settings, const QVector<CliT
     naming.reset(inputs);
     QStringList targets;
     for (int i = 0; i < tasks.size(); ++i) {
-        const BatchTask batch = ToBatchTask(tasks.at(i), i);
         OutputNaming::Task t;
-        t.outputDir = settings.outputDir;
-        t.newFileName = batch.rec.NewFileName;
+        t.outputDir = EnsureBackslash(settings.outputDir) + SafeSubfolder(tasks.at(i).subfolder);
+        t.newFileName = tasks.at(i).rec.NewFileName;
         t.profileExt = settings.profileExt;
-        t.outputExt = batch.rec.OutputExt;
-        t.inputFile = batch.rec.InputFile;
+        t.inputFile = tasks.at(i).rec.InputFile;
         t.row = i;
         t.renameChosen = settings.renameChosen;
         targets << naming.targetFor(t);
@@ -51,15 +47,11 @@ QStringList CliPlannedTargets(const CliRunSettings& settings, const QVector<CliT
 
 struct CliEngine::Impl {
     BatchRun batch;
-    QString outputDir;
-    QStringList subfolders; // one per task
-
-    // Engine seam (subfolders): the subfolder of a task is made when the task is about to start; the
-    // next task is known because today's engine runs the tasks one after another in their order.
-    void makeFolderOf(int task) {
-        if (task >= 0 && task < subfolders.size() && !subfolders.at(task).isEmpty())
-            QDir().mkpath(outputDir + subfolders.at(task));
-    }
+    std::unique_ptr<ProbeClient> prober;
+    CliRunSettings settings;
+    QVector<BatchTask> tasks;
+    QHash<QString, QVector<int>> waiting; // source -> tasks whose length is still to come
+    bool converting = false;
 };
 
 CliEngine::CliEngine(QObject* parent) : QObject(parent), d(std::make_unique<Impl>()) {
@@ -68,12 +60,7 @@ CliEngine::CliEngine(QObject* parent) : QObject(parent), d(std::make_unique<Impl
         [this](int row, const QString&, const QString& commandLine) { emit taskStarted(row, commandLine); });
     connect(&d->batch, &BatchRun::progressChanged, this,
             [this](int current, int total) { emit progressChanged(d->batch.currentRow(), current, total); });
-    connect(&d->batch, &BatchRun::taskFinished, this,
-            [this](int row, const QString& status, const QString& tail) {
-                // The engine starts the next task from the event loop after this: its folder is made now.
-                d->makeFolderOf(row + 1);
-                emit taskFinished(row, status, tail);
-            });
+    connect(&d->batch, &BatchRun::taskFinished, this, &CliEngine::taskFinished);
     connect(&d->batch, &BatchRun::finished, this,
             [this](BatchRun::End end, int, int) { emit finished(end == BatchRun::End::Stopped); });
 }
@@ -81,27 +68,55 @@ CliEngine::CliEngine(QObject* parent) : QObject(parent), d(std::make_unique<Impl
 CliEngine::~CliEngine() = default;
 
 void CliEngine::start(const CliRunSettings& settings, const QVector<CliTask>& tasks) {
-    d->outputDir = settings.outputDir;
-    d->subfolders.clear();
-    BatchSettings batch;
-    batch.encoderPath = settings.encoderPath;
-    batch.outputDir = settings.outputDir;
-    batch.switches = settings.switches;
-    batch.profileExt = settings.profileExt;
-    const bool rename = settings.renameChosen;
-    batch.renameChosen = [rename] { return rename; };
-    // Engine seam (jobs): settings.jobs goes into the engine's number of simultaneous tasks once it
-    // has one; today's engine converts one task at a time.
-    QVector<BatchTask> batchTasks;
-    batchTasks.reserve(tasks.size());
+    d->settings = settings;
+    d->tasks.clear();
+    d->waiting.clear();
+    d->tasks.reserve(tasks.size());
     for (int i = 0; i < tasks.size(); ++i) {
-        batchTasks.append(ToBatchTask(tasks.at(i), i));
-        d->subfolders << tasks.at(i).subfolder;
+        BatchTask batch;
+        batch.row = i;
+        batch.rec = tasks.at(i).rec;
+        batch.subfolder = tasks.at(i).subfolder;
+        d->tasks.append(batch);
+        d->waiting[batch.rec.InputFile].append(i);
     }
-    d->makeFolderOf(0);
-    d->batch.start(batch, batchTasks);
+    // Nothing is converted with a length that is not known yet: every source is probed first, all
+    // of them queued at once to the prober that stays running beside us.
+    d->prober = std::make_unique<ProbeClient>(settings.proberPath);
+    connect(d->prober.get(), &ProbeClient::probed, this,
+            [this](const QString& path, const ProbeResult& result) {
+                const QVector<int> waiting = d->waiting.take(path);
+                for (int i : waiting) {
+                    BatchTask& task = d->tasks[i];
+                    task.rec = NewTaskRecord(task.rec.InputFile, result.LengthText, result.SizeText,
+                                             d->settings.profileExt);
+                }
+                if (d->waiting.isEmpty() && !d->converting) {
+                    d->converting = true;
+                    d->prober.release()->deleteLater(); // it is emitting this very signal
+                    d->batch.start(ToBatchSettings(d->settings), d->tasks);
+                }
+            });
+    const QStringList sources = d->waiting.keys();
+    if (sources.isEmpty()) {
+        d->converting = true;
+        d->batch.start(ToBatchSettings(d->settings), d->tasks);
+        return;
+    }
+    for (const CliTask& task : tasks) {
+        if (d->waiting.contains(task.rec.InputFile) && !d->prober->isPending(task.rec.InputFile))
+            d->prober->probe(task.rec.InputFile);
+    }
 }
 
 void CliEngine::abort() {
-    d->batch.abort();
+    if (d->converting) {
+        d->batch.abort();
+        return;
+    }
+    // Still probing: nothing was written yet.
+    d->prober.reset();
+    d->waiting.clear();
+    d->converting = true;
+    emit finished(true);
 }

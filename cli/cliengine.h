@@ -1,10 +1,7 @@
 #pragma once
-// reelwright-cli's only contact with the conversion engine and the prober. Everything that depends
-// on how today's engine and prober are driven lives in cliengine.cpp, behind this interface:
-//  - lengths come from the synchronous probe, one file at a time;
-//  - the engine converts one task at a time; jobs is kept but not yet handed on;
-//  - each task's output subfolder is carried in its output name and created just before the task
-//    starts, by following the engine's task order.
+// reelwright-cli's only contact with the conversion engine and the prober: lengths come from the
+// prober running beside the program, the engine converts with the chosen number of simultaneous
+// tasks, and each task's output goes to its subfolder below the output folder.
 
 #include "app/taskdata.h"
 
@@ -21,15 +18,14 @@ struct CliTask {
 
 struct CliRunSettings {
     QString encoderPath;
+    QString proberPath;
     QString outputDir; // ends in "/"
     QString switches;
     QString profileExt;
+    QString stateDir; // the record of temporary outputs (leftovers of a run that never ended)
     bool renameChosen = false;
     int jobs = 1;
 };
-
-// The length text of path as the probe reports it; empty when unknown.
-QString CliProbeLength(const QString& encoderPath, const QString& path);
 
 // The output folders and final targets of tasks, as a run would name them, without writing
 // anything: for a dry run.
@@ -41,10 +37,11 @@ public:
     explicit CliEngine(QObject* parent = nullptr);
     ~CliEngine() override;
 
-    // Converts tasks; events refer to a task by its index in tasks. Returns at once.
+    // Probes every task's source, then converts the tasks; events refer to a task by its index in
+    // tasks. Returns at once.
     void start(const CliRunSettings& settings, const QVector<CliTask>& tasks);
-    // Ends the run now: running encoders killed, their temporary files removed. taskFinished
-    // ("Stop") and finished follow before it returns.
+    // Ends the run now: probing given up, running encoders killed, their temporary files removed.
+    // taskFinished ("Stop") and finished follow before it returns.
     void abort();
 
 signals:

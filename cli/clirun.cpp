@@ -1,24 +1,32 @@
 #include "cli/clirun.h"
 
 #include "app/inputwalk.h"
+#include "app/sourcecheck.h"
 #include "app/taskcommand.h"
 #include "app/tasktext.h"
 #include "cli/signalwatch.h"
+#include "settings/userfiles.h"
 
 #include <QFileInfo>
 #include <QSet>
 
 #include <cstdio>
 
-QVector<CliTask> GatherTasks(const CliOptions& options, bool probe) {
+QVector<CliTask> GatherTasks(const CliOptions& options) {
     QVector<CliTask> tasks;
     QSet<QString> seen;
     const auto add = [&](const QString& path, const QString& subfolder) {
         if (SignalWatch::interrupted() || seen.contains(path))
             return;
         seen.insert(path);
-        const QString length = probe ? CliProbeLength(options.encoderPath, path) : QString();
-        tasks.append({NewTaskRecord(path, length, QString(), options.profile.profileExt), subfolder});
+        if (ClassifySource(path) != SourceKind::File) {
+            // A pipe, socket or device named like a video is never opened; it is named, not skipped.
+            const QByteArray line =
+                QStringLiteral("reelwright-cli: left out, not a regular file: %1\n").arg(path).toLocal8Bit();
+            std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+            return;
+        }
+        tasks.append({NewTaskRecord(path, QString(), QString(), options.profile.profileExt), subfolder});
     };
     for (const QString& input : options.inputs) {
         if (QFileInfo(input).isDir())
@@ -34,6 +42,8 @@ namespace {
 CliRunSettings RunSettings(const CliOptions& options) {
     CliRunSettings settings;
     settings.encoderPath = options.encoderPath;
+    settings.proberPath = options.appDir + QStringLiteral("reelwright-probe");
+    settings.stateDir = UserFiles::StateDir(options.appDir);
     settings.outputDir = options.outputDir;
     settings.switches = options.profile.switches;
     settings.profileExt = options.profile.profileExt;

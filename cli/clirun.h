@@ -16,9 +16,10 @@ constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
 
 // The tasks of the inputs in their order: files as given, folders walked (with their subfolders
-// when options.recursive); a path met twice counts once. Lengths are probed unless probe is off.
-// Stops early, with what it has, once a signal has arrived.
-QVector<CliTask> GatherTasks(const CliOptions& options, bool probe);
+// when options.recursive); a path met twice counts once, and one that is not a regular file is named
+// on standard error and left out. Lengths are not known yet (the run probes them). Stops early, with
+// what it has, once a signal has arrived.
+QVector<CliTask> GatherTasks(const CliOptions& options);
 
 // Prints the encoder command line of every task, converting nothing.
 void PrintDryRun(const CliOptions& options, const QVector<CliTask>& tasks);

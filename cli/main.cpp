@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         break;
     }
 
-    QVector<CliTask> tasks = GatherTasks(options, !options.dryRun);
+    QVector<CliTask> tasks = GatherTasks(options);
     if (SignalWatch::interrupted())
         return kExitInterrupted;
     if (tasks.isEmpty())

@@ -19,6 +19,7 @@ const QString kExit = QStringLiteral("Auto Exit");
 const QString kTurnoff = QStringLiteral("Auto Turn Off");
 const QString kOverwrite = QStringLiteral("Overwrite");
 const QString kSimultaneousTasks = QStringLiteral("Simultaneous Tasks");
+const QString kIncludeSubfolders = QStringLiteral("Include Subfolders");
 constexpr int kMaxSimultaneousTasks = 8;
 
 // The INI format ends a section at any "[", so a folder named with one would be read back cut short
@@ -88,6 +89,7 @@ PreferencesResult readSection(const QString& appDir, const QString& section, boo
     out->overwrite = ini.ReadBool(section, kOverwrite, true);
     out->simultaneousTasks =
         qBound(1, ini.ReadInteger(section, kSimultaneousTasks, 1), kMaxSimultaneousTasks);
+    out->includeSubfolders = ini.ReadBool(section, kIncludeSubfolders, false);
     return closeAfterRead(ini, existed);
 }
 
@@ -103,6 +105,8 @@ void writeFlags(TNewInifile& ini, const GeneralSettings& settings) {
     const QString absent = QStringLiteral("\x01");
     if (settings.simultaneousTasks != 1 || ini.ReadString(kMain, kSimultaneousTasks, absent) != absent)
         ini.WriteInteger(kMain, kSimultaneousTasks, settings.simultaneousTasks);
+    if (settings.includeSubfolders || ini.ReadString(kMain, kIncludeSubfolders, absent) != absent)
+        ini.WriteBool(kMain, kIncludeSubfolders, settings.includeSubfolders);
 }
 
 } // namespace

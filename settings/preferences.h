@@ -15,6 +15,7 @@ struct GeneralSettings {
     bool turnoff = false;
     bool overwrite = true;
     int simultaneousTasks = 1; // encoders running at once, 1..8
+    bool includeSubfolders = false; // a folder added brings its subfolders' files, the tree kept
 };
 
 // Success of one use of the store; error is the store's text ("Cannot read|write <file>: <reason>").
@@ -39,13 +40,14 @@ QString ReadVersionText(const QString& appDir);
 
 // The live values of section "Main"; absent or unreadable keys take the defaults (Output Path
 // DefaultOutputFolder(), Syn Mode 0, Auto Open Dir true, Auto Exit false, Auto Turn Off false,
-// Overwrite true, Simultaneous Tasks 1; a number of tasks outside 1..8 is taken as the nearest end
+// Overwrite true, Simultaneous Tasks 1, Include Subfolders false; a number of tasks outside 1..8 is taken as the nearest end
 // of that range).
 PreferencesResult ReadGeneralSettings(const QString& appDir, GeneralSettings* out);
 // Section "Default", read the same way but with Auto Open Dir defaulting to false. Never written.
 PreferencesResult ReadDefaultSettings(const QString& appDir, GeneralSettings* out);
 // Section "Main" in the order Output Path, Syn Mode, Auto Open Dir, Auto Exit, Auto Turn Off, Overwrite,
-// Simultaneous Tasks. The last is written only when it is not 1 or the file already holds it.
+// Simultaneous Tasks, Include Subfolders. The last two are written only when they differ from their
+// defaults or the file already holds them.
 PreferencesResult WriteGeneralSettings(const QString& appDir, const GeneralSettings& settings);
 
 // What the main window restores when it is shown: "Main"/"Output Path" (default DefaultOutputFolder())

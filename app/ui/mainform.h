@@ -174,8 +174,12 @@ public:
     void SetTaskData(int index, int selector, const ltvItemData& rec);
     // grid 0 vleOutput, 1 vleVideo, 2 vleAudio, 3 vleAdvanced
     void SetGridValue(int grid, const QString& key, const QString& value);
-    void AddTaskFile(const QString& path);
+    // subfolder: the folder below an added folder that the file was found in ("" or "a/b/"); its
+    // output goes to the same folder below the output folder.
+    void AddTaskFile(const QString& path, const QString& subfolder = {});
     void AddTaskFolder(const QString& directory);
+    // "Include subfolders" of the settings dialog (the preferences file before the dialog exists).
+    bool IncludeSubfolders() const;
     // Files that were given but cannot be added (not regular files, names that cannot be represented)
     // are noted while adding and reported in one message by ReportRefusedSources.
     // NoteRefusedSource is true when it noted path (or refused it silently: a pipe of another type).

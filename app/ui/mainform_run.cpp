@@ -122,6 +122,7 @@ void TMainForm::RunBatch(const QString& switches) {
         BatchTask task;
         task.row = row;
         GetTaskData(row, selAll, task.rec);
+        task.subfolder = taskModel_->subfolder(row);
         tasks.append(task);
     }
 

@@ -2,6 +2,7 @@
 // output grid with its "Tip:" balloon.
 #include "app/ui/mainform.h"
 
+#include "app/inputwalk.h"
 #include "app/outputvalidation.h"
 #include "app/probe.h"
 #include "app/probeclient.h"
@@ -10,9 +11,12 @@
 #include "app/tasktext.h"
 #include "app/ui/desktop.h"
 #include "profiles/ui/valuelisteditor.h"
+#include "settings/preferences.h"
+#include "settings/ui/settingform.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCursor>
 #include <QDir>
 #include <QFrame>
@@ -177,7 +181,7 @@ void TMainForm::DisableListButtons() {
 
 // ---- adding and probing ----
 
-void TMainForm::AddTaskFile(const QString& path) {
+void TMainForm::AddTaskFile(const QString& path, const QString& subfolder) {
     if (taskModel_->findCaption(path) >= 0)
         return;
     const SourceKind kind = ClassifySource(path);
@@ -193,24 +197,31 @@ void TMainForm::AddTaskFile(const QString& path) {
     rec.NewFileName = FileBaseName(FileNamePart(path));
     rec.OutputExt = ProfileExt;
     SetTaskData(row, selAll, rec);
+    taskModel_->setSubfolder(row, subfolder);
     probeClient_->probe(path);
 }
 
 void TMainForm::AddTaskFolder(const QString& directory) {
-    QStringList patterns = InputMask.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    // Hidden entries are left out by not asking for them; name filters ignore case. Pipes, sockets
-    // and devices are listed so that they are reported rather than skipped without a word.
-    QStringList names = QDir(directory).entryList(patterns, QDir::Files | QDir::System, QDir::NoSort);
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
-    const QString folder = EnsureBackslash(directory);
-    for (const QString& name : names)
-        AddTaskFile(folder + name);
-    // The listing cannot show names the program cannot represent at all.
-    for (const QString& name : UnrepresentableNames(directory, patterns))
-        refusedUnrepresentable_.append(folder + name);
+    const QStringList patterns = InputMask.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    // Hidden entries are left out; pipes, sockets and devices are handed on so that AddTaskFile
+    // refuses them aloud. With subfolders, each task keeps its folder below the one added.
+    WalkInputFolder(
+        directory, IncludeSubfolders(),
+        [this](const QString& path, const QString& subfolder) { AddTaskFile(path, subfolder); },
+        [this, &patterns](const QString& folder) {
+            // The listing cannot show names the program cannot represent at all.
+            for (const QString& name : UnrepresentableNames(folder, patterns))
+                refusedUnrepresentable_.append(EnsureBackslash(folder) + name);
+        });
+}
+
+bool TMainForm::IncludeSubfolders() const {
+    if (SettingForm)
+        return SettingForm->chkSubfolders->isChecked();
+    // Files of the command line are added before the settings dialog exists.
+    GeneralSettings settings;
+    ReadGeneralSettings(AppDir, &settings);
+    return settings.includeSubfolders;
 }
 
 std::optional<QString> TMainForm::SelectFolder(QWidget* owner, const QString& title) {

@@ -159,6 +159,8 @@ void TSettingForm::buildGeneralPage() {
     tasksRow->addWidget(spnSimultaneousTasks);
     tasksRow->addStretch();
 
+    chkSubfolders = check(QStringLiteral("chkSubfolders"), QStringLiteral("Include subfolders"));
+
     auto* grid = new QGridLayout(TabSheet1);
     grid->setContentsMargins(12, 16, 12, 12);
     grid->setVerticalSpacing(10);
@@ -177,7 +179,8 @@ void TSettingForm::buildGeneralPage() {
     grid->addWidget(gpbOverWrite, 6, 0, 1, 2);
     grid->addWidget(labSimultaneousTasks, 7, 0);
     grid->addLayout(tasksRow, 7, 1);
-    grid->setRowStretch(8, 1);
+    grid->addWidget(chkSubfolders, 8, 0, 1, 2);
+    grid->setRowStretch(9, 1);
 }
 
 void TSettingForm::buildProfilesPage() {
@@ -248,6 +251,7 @@ void TSettingForm::showGeneralSettings(const GeneralSettings& settings) {
     // The two buttons share a group, so checking one clears the other.
     (settings.overwrite ? rdbOverWrite : rdbRename)->setChecked(true);
     spnSimultaneousTasks->setValue(settings.simultaneousTasks);
+    chkSubfolders->setChecked(settings.includeSubfolders);
 }
 
 void TSettingForm::LoadGeneralSettings() {
@@ -267,6 +271,7 @@ GeneralSettings TSettingForm::shownGeneralSettings() const {
     settings.turnoff = chkTurnoff->isChecked();
     settings.overwrite = rdbOverWrite->isChecked();
     settings.simultaneousTasks = spnSimultaneousTasks->value();
+    settings.includeSubfolders = chkSubfolders->isChecked();
     return settings;
 }
 

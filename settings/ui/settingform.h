@@ -43,6 +43,7 @@ public:
     QRadioButton* rdbOverWrite = nullptr;
     QRadioButton* rdbRename = nullptr;
     QSpinBox* spnSimultaneousTasks = nullptr; // encoders running at once during a batch
+    QCheckBox* chkSubfolders = nullptr;       // "Add Directory" also takes the subfolders, tree kept
     // Profiles page
     QComboBox* cmbProfile = nullptr;
     QPushButton* btnSaveAs = nullptr;

@@ -315,7 +315,7 @@ private slots:
         const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines[0].startsWith('"' + program_.encoderPath() +
-                                     "\" -y -i \"clips/a.mp4\" -c:v libx264 -s 640x360"),
+                                     "\" -y -i \"clips/a.mp4\" -c:v libx264 -vf scale=640x360:"),
                  qPrintable(lines[0]));
         // The existing a.mkv is kept: the first task takes the indexed name.
         QVERIFY2(lines[0].endsWith('"' + out + "/a_1.mkv\""), qPrintable(lines[0]));

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -137,10 +138,14 @@ private slots:
         w.form->EnableListButtons();
         // The length each row has when its conversion starts.
         QStringList lengthsAtStart;
+        QSet<int> started;
         connect(w.form->taskModel(), &QAbstractItemModel::dataChanged, w.form.get(),
                 [&](const QModelIndex& i) {
-                    if (w.form->taskModel()->subItem(i.row(), 2) == QLatin1String("Converting"))
+                    if (w.form->taskModel()->subItem(i.row(), 2) == QLatin1String("Converting") &&
+                        !started.contains(i.row())) {
+                        started.insert(i.row());
                         lengthsAtStart << w.form->taskModel()->subItem(i.row(), 0);
+                    }
                 });
         QSignalSpy ended(w.form.get(), &TMainForm::runEnded);
         w.form->tbtnStartClick();

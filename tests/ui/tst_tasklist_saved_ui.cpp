@@ -1,5 +1,6 @@
 // The task list outlives the window: closed and opened again, killed in the middle of a run, or
 // finding a saved list it cannot read; and "Remove Completed" in the list's pop-up menu.
+#include "app/probeclient.h"
 #include "app/tasklistfile.h"
 #include "app/ui/mainform.h"
 #include "profiles/ui/valuelisteditor.h"
@@ -50,7 +51,7 @@ bool WriteAll(const QString& path, const QByteArray& bytes) {
 }
 
 struct Program {
-    TestProgramDir dir{QStringLiteral(RW_FAKE_ENCODER), false};
+    TestProgramDir dir{QStringLiteral(RW_FAKE_ENCODER), false, QStringLiteral(RW_FAKE_PROBER)};
     QTemporaryDir work;
     FakeDesktop desktop;
     std::unique_ptr<TMainForm> form;
@@ -76,6 +77,7 @@ struct Program {
         form->CreateDialogs();
         form->show();
         form->ProfileExt = QStringLiteral(".mp4");
+        QTRY_COMPARE(form->probeClient()->pendingCount(), 0);
     }
     void close() {
         QVERIFY(form->close());
@@ -252,8 +254,6 @@ private slots:
         QCOMPARE(p.status(0), kStatusComplete);
         QCOMPARE(p.status(1), kStatusComplete);
         QStringList expected = {"a.mp4", "b.mp4"};
-        QEXPECT_FAIL("", "a run does not yet remove the temporary outputs of a run that never ended",
-                     Continue);
         QCOMPARE(QDir(p.out).entryList(QDir::Files | QDir::Hidden), expected);
     }
 };
