@@ -124,6 +124,7 @@ private slots:
     void oneFailsWhileAnotherRuns();
     void concurrentTasksNeverShareAName_data();
     void concurrentTasksNeverShareAName();
+    void subfoldersMirrorTheTree();
     void startFailureWithTwoEncoders();
     void longNamesConvert_data();
     void longNamesConvert();
@@ -619,6 +620,35 @@ void TestBatchRun::concurrentTasksNeverShareAName() {
     QCOMPARE(outputFiles(), names);
     for (qsizetype i = 0; i < names.size(); ++i)
         QCOMPARE(QFileInfo(out(names[i])).size(), qint64(sizes[i]));
+}
+
+// Two "Episode 1" from two seasons go to their own folders below the output folder, made when the
+// task starts; a name taken inside one folder is still indexed there, and a folder that would lead
+// out of the output folder is not followed.
+void TestBatchRun::subfoldersMirrorTheTree() {
+    script({"touch-output 5"});
+    QVERIFY(QDir().mkpath(out("S1")));
+    Touch(out("S1/e1.mp4"), "old");
+    BatchSettings s = settings(QStringLiteral(RW_FAKE_ENCODER), 2);
+    s.renameChosen = [] { return true; };
+    BatchTask one = task(0, "one.avi", "e1", 10), two = task(1, "two.avi", "e1", 10),
+              three = task(2, "three.avi", "e1", 10), four = task(3, "four.avi", "e1", 10);
+    one.subfolder = QStringLiteral("S1/");
+    two.subfolder = QStringLiteral("S2/deep/");
+    four.subfolder = QStringLiteral("../escape/");
+    BatchRun run;
+    Recorder rec;
+    rec.attach(run);
+    run.start(s, {one, two, three, four});
+    QTRY_COMPARE_WITH_TIMEOUT(rec.finishes, 1, 15000);
+
+    QCOMPARE(rec.end, BatchRun::End::Completed);
+    QCOMPARE(Contents(out("S1/e1.mp4")), QByteArray("old"));
+    QCOMPARE(QFileInfo(out("S1/e1_1.mp4")).size(), qint64(5));
+    QCOMPARE(QFileInfo(out("S2/deep/e1.mp4")).size(), qint64(5));
+    QCOMPARE(QFileInfo(out("e1.mp4")).size(), qint64(5));
+    QCOMPARE(QFileInfo(out("e1_4.mp4")).size(), qint64(5)); // "../escape/" counts as no folder
+    QVERIFY(!QFileInfo::exists(dir_->path() + QStringLiteral("/escape")));
 }
 
 void TestBatchRun::startFailureWithTwoEncoders() {

@@ -14,6 +14,8 @@ private slots:
     void tempName();
     void tempNamePattern_data();
     void tempNamePattern();
+    void safeSubfolder_data();
+    void safeSubfolder();
 
 private:
     QString abs(const QString& rel) const { return root_->path() + u'/' + rel; }
@@ -189,6 +191,38 @@ void TestOutputNaming::tempNamePattern() {
     QFETCH(QString, name);
     QFETCH(bool, recognised);
     QCOMPARE(IsTempOutputName(name), recognised);
+}
+
+// A task's folder below the output folder never leads out of it, whatever a saved list says.
+void TestOutputNaming::safeSubfolder_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("none") << ""
+                          << "";
+    QTest::newRow("one") << "Season 1/"
+                         << "Season 1/";
+    QTest::newRow("two, slash added") << "a/b"
+                                      << "a/b/";
+    QTest::newRow("doubled slashes folded") << "a//b/"
+                                            << "a/b/";
+    QTest::newRow("backslash is a letter") << "a\\b/"
+                                           << "a\\b/";
+    QTest::newRow("absolute") << "/etc/"
+                              << "";
+    QTest::newRow("up") << "../x/"
+                        << "";
+    QTest::newRow("up inside") << "a/../../x/"
+                               << "";
+    QTest::newRow("dot") << "./a/"
+                         << "";
+    QTest::newRow("dots in a name") << "a..b/...c/"
+                                    << "a..b/...c/";
+}
+
+void TestOutputNaming::safeSubfolder() {
+    QFETCH(QString, text);
+    QFETCH(QString, folder);
+    QCOMPARE(SafeSubfolder(text), folder);
 }
 
 QTEST_APPLESS_MAIN(TestOutputNaming)

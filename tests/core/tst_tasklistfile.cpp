@@ -121,6 +121,22 @@ void TestTaskListFile::roundTripKeepsEveryTextButConverting() {
     const QVector<SavedTask> again = SnapshotTasks(model);
     for (int i = 0; i < again.size(); ++i)
         QCOMPARE(Texts(again[i]), Texts(back.tasks[i]));
+
+    // A task's folder below the output folder comes back; one that would lead out of it does not.
+    SavedTask inTree = Task(QStringLiteral("/v/Season 1/e1.avi"), kStatusOK);
+    inTree.subfolder = QStringLiteral("Season 1/");
+    SavedTask escaping = Task(QStringLiteral("/v/e2.avi"), kStatusOK);
+    escaping.subfolder = QStringLiteral("../../etc/");
+    const TaskListParse folders = ParseTaskList(SerializeTaskList({inTree, escaping}));
+    QCOMPARE(folders.tasks.value(0).subfolder, QStringLiteral("Season 1/"));
+    QCOMPARE(folders.tasks.value(1).subfolder, QString());
+    TaskListModel tree;
+    AppendTasks(tree, folders.tasks);
+    QCOMPARE(tree.subfolder(0), QStringLiteral("Season 1/"));
+    tree.swapTasks(0, 1);
+    QCOMPARE(tree.subfolder(1), QStringLiteral("Season 1/")); // travels with its row
+    QCOMPARE(tree.subfolder(0), QString());
+    QCOMPARE(SnapshotTasks(tree).value(1).subfolder, QStringLiteral("Season 1/"));
 }
 
 void TestTaskListFile::unusableBytes_data() {
@@ -146,6 +162,8 @@ void TestTaskListFile::unusableBytes_data() {
     QTest::newRow("no input file") << with(R"([{"StatusText":"OK"}])") << damaged;
     QTest::newRow("text of another type") << with(R"([{"InputFile":"/v/a.avi","LengthText":12}])") << damaged;
     QTest::newRow("tip of another type") << with(R"([{"InputFile":"/v/a.avi","StatusTip":null}])") << damaged;
+    QTest::newRow("folder of another type")
+        << with(R"([{"InputFile":"/v/a.avi","Subfolder":["a"]}])") << damaged;
     QTest::newRow("one bad task among good ones")
         << with(R"([{"InputFile":"/v/a.avi"},{"InputFile":""}])") << damaged;
     QTest::newRow("newer version") << with(R"("anything")", "2") << TaskListParse::Problem::Newer;

@@ -4,9 +4,11 @@
 #include "app/probeclient.h"
 #include "app/ui/mainform.h"
 #include "profiles/ui/valuelisteditor.h"
+#include "settings/ui/settingform.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -265,6 +267,46 @@ private slots:
         QCOMPARE(w->desktop.messages[0].icon, Desktop::Icon::Warning);
         QVERIFY(w->probed());
         QCOMPARE(w->row(0).LengthText, QStringLiteral("00:00:01.04"));
+    }
+
+    // With "Include subfolders" a folder brings its tree (hidden folders and a link back up left out),
+    // each task keeps its folder, and the outputs land in the same folders below the output folder.
+    void subfoldersKeepTheTree() {
+        QTemporaryDir work;
+        const QString root = work.path() + QStringLiteral("/lib/");
+        for (const char* f : {"S1", "S2/deep", ".hidden"})
+            QVERIFY(QDir().mkpath(root + QString::fromUtf8(f)));
+        for (const char* f : {"a.avi", "S1/Episode 1.avi", "S2/deep/Episode 1.avi", ".hidden/x.avi"})
+            Touch(root + QString::fromUtf8(f));
+        QVERIFY(QFile::link(root, root + QStringLiteral("S1/back up")));
+        const QString out = work.path() + QStringLiteral("/out/");
+        QVERIFY(QDir().mkpath(out));
+
+        Window w;
+        w.form->show();
+        w.form->AddTaskFolder(root);
+        QCOMPARE(w.captions(), QStringList{root + "a.avi"}); // off: the folder alone, as always
+        w.form->tbtnClearClick();
+        w.form->SettingForm->chkSubfolders->setChecked(true);
+        w.form->AddTaskFolder(root);
+        QCOMPARE(w.captions(),
+                 (QStringList{root + "a.avi", root + "S1/Episode 1.avi", root + "S2/deep/Episode 1.avi"}));
+        const TaskListModel* model = w.form->taskModel();
+        QCOMPARE((QStringList{model->subfolder(0), model->subfolder(1), model->subfolder(2)}),
+                 (QStringList{"", "S1/", "S2/deep/"}));
+        QVERIFY(w.probed());
+
+        QTemporaryDir scripts;
+        const ScopedEnv script("RW_FAKE_SCRIPT", WriteFakeScript(scripts.path(), {"touch-output 4"}));
+        w.form->edtOutputdir->setText(out);
+        w.form->SettingForm->chkOpenDir->setChecked(false);
+        w.form->EnableListButtons();
+        QSignalSpy ended(w.form.get(), &TMainForm::runEnded);
+        w.form->tbtnStartClick();
+        QVERIFY(ended.wait(20000));
+        for (const char* f : {"a.mp4", "S1/Episode 1.mp4", "S2/deep/Episode 1.mp4"})
+            QVERIFY2(QFileInfo(out + QString::fromUtf8(f)).size() == 4, f);
+        w.form->hide();
     }
 
     void missingProberIsReportedAtStart() {

@@ -199,6 +199,29 @@ private slots:
         QCOMPARE(p.start()->spnSimultaneousTasks->value(), 2);
     }
 
+    // A check box on the General page, off unless chosen, kept in "Preferences.ini" on OK.
+    void includeSubfoldersCheckBox() {
+        Program p;
+        TSettingForm* dlg = p.start();
+        p.form->tbtnSettingClick();
+        QCheckBox* box = dlg->chkSubfolders;
+        QVERIFY(box && dlg->TabSheet1->isAncestorOf(box));
+        QCOMPARE(box->text(), QStringLiteral("Include subfolders"));
+        QCOMPARE(box->accessibleName(), QStringLiteral("Include subfolders"));
+        QVERIFY(!box->isChecked());
+        QTRY_VERIFY(box->isVisible());
+        QVERIFY(box->mapTo(dlg->TabSheet1, QPoint(0, box->height())).y() <= dlg->TabSheet1->height());
+        dlg->btnOK->click();
+        QCOMPARE(iniValue(p.ini(), "Main", "Include Subfolders"), QStringLiteral("<absent>"));
+        p.form->tbtnSettingClick();
+        box->setChecked(true);
+        dlg->btnOK->click();
+        QCOMPARE(iniValue(p.ini(), "Main", "Include Subfolders"), QStringLiteral("1"));
+        p.closeMain();
+        p.form.reset();
+        QVERIFY(p.start()->chkSubfolders->isChecked());
+    }
+
     void storedFolderAndStaleProfileIndex() {
         Program p;
         // A folder typed without a trailing slash, and an index beyond the catalogue.
