@@ -15,10 +15,7 @@ QString BuildSwitches(const QString& profilePath, std::array<const ValueListMode
         return text;
 
     QString result = text;
-    const QString main = QStringLiteral("Main");
-    const int count = ini.ReadInteger(main, QStringLiteral("Para"), 0);
-    for (int i = 0; i < count; ++i) {
-        const QString name = ini.ReadString(main, QString::number(i), QString());
+    for (const QString& name : ProfileParameters(ini)) {
         const ValueListModel* grid = grids[GridOfSort(ini.ReadInteger(name, QStringLiteral("Sort"), -1))];
         const bool readOnly = ini.ReadBool(name, QStringLiteral("ReadOnly"), false);
         const QString cmd = ini.ReadString(name, QStringLiteral("cmd"), QString());
@@ -45,7 +42,5 @@ QString BuildSwitches(const QString& profilePath, std::array<const ValueListMode
             argument.clear();
         result += QLatin1Char(' ') + cmd + QLatin1Char(' ') + argument;
     }
-    // A rewrite that fails changes nothing in what the run needs; the switches stand.
-    ini.Close();
     return result;
 }
