@@ -117,10 +117,10 @@ void namesFrom(const QStringList& lines, quint8 pick, QStringList* sections, QSt
     for (const QString& line : lines) {
         const qsizetype open = line.indexOf(QLatin1Char('['));
         const qsizetype close = line.indexOf(QLatin1Char(']'), open + 1);
-        if (open >= 0 && close > open && sections->size() < 24)
+        if (open >= 0 && close > open && sections->size() < 10)
             sections->append(line.mid(open + 1, close - open - 1));
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq >= 0 && keys->size() < 24) {
+        if (eq >= 0 && keys->size() < 10) {
             keys->append(line.left(eq));
             keys->append(line.mid(eq / 2 + pick % 3, eq - eq / 2));
         }

@@ -10,8 +10,11 @@
 
 #include <QHash>
 
+#include <unordered_map>
+
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -210,6 +213,10 @@ public:
 
     // False while a line holds a line break; the legacy look-ups serve then.
     bool plain() const { return plain_; }
+    // Puts line in the place of store line j, when both are of one length and hold no "[" or line
+    // break: the sections stay where they are, only the key tables of the sections around j go.
+    // Returns false (nothing changed) otherwise.
+    bool replaceLine(int j, const QString& line);
     const Body& body(const QString& section) const;
     Entry find(const QString& section, const QString& key) const;
 
@@ -219,6 +226,8 @@ private:
         // For one key length L: the first body line where each L characters before an "=" stand.
         QHash<qsizetype, QHash<QStringView, int>> byLength;
     };
+    Section& section(const QString& name) const;
+    Body locate(const QString& lowered) const;
     int lineOf(qsizetype offset) const;
     // The part of the text that body line k of b is.
     QStringView segment(const Body& b, int k, qsizetype* start) const;
@@ -229,7 +238,12 @@ private:
     QList<qsizetype> brackets_;  // every "["
     // Each "[name]" (name without "[", "]" or a line break) at its first place in the text.
     QHash<QStringView, qsizetype> headers_;
-    mutable QHash<QString, Section> sections_;
+    // Node-based, so a section stays where it is while others are added.
+    mutable std::unordered_map<QString, Section> sections_;
+    // The section read last, by the name as given: a profile's keys are read section by section.
+    mutable QString lastName_;
+    mutable Section* last_ = nullptr;
+    mutable QList<Section*> tabled_; // sections that have key tables
     bool plain_ = true;
 };
 
@@ -280,11 +294,23 @@ int IniIndex::lineOf(qsizetype offset) const {
     return int(std::upper_bound(lineStart_.cbegin(), lineStart_.cend(), offset) - lineStart_.cbegin()) - 1;
 }
 
-const IniIndex::Body& IniIndex::body(const QString& section) const {
-    const QString name = asciiLower(section);
+const IniIndex::Body& IniIndex::body(const QString& name) const {
+    return section(name).body;
+}
+
+IniIndex::Section& IniIndex::section(const QString& given) const {
+    if (last_ && given == lastName_)
+        return *last_;
+    const QString name = asciiLower(given);
     auto it = sections_.find(name);
-    if (it != sections_.end())
-        return it->body;
+    if (it == sections_.end())
+        it = sections_.emplace(name, Section{locate(name), {}}).first;
+    lastName_ = given;
+    last_ = &it->second;
+    return *last_;
+}
+
+IniIndex::Body IniIndex::locate(const QString& name) const {
     Body b;
     qsizetype at = -1;
     const bool simple =
@@ -306,7 +332,7 @@ const IniIndex::Body& IniIndex::body(const QString& section) const {
         if (cut < lines && qMax(b.from, lineStart_.at(cut)) < b.to)
             ++b.count;
     }
-    return sections_.insert(name, Section{b, {}})->body;
+    return b;
 }
 
 QStringView IniIndex::segment(const Body& b, int k, qsizetype* start) const {
@@ -329,8 +355,7 @@ int IniIndex::scan(const Section& s, const QString& needle, qsizetype* at, qsize
 
 IniIndex::Entry IniIndex::find(const QString& section, const QString& key) const {
     Entry entry;
-    body(section);
-    Section& s = *sections_.find(asciiLower(section));
+    Section& s = this->section(section);
     if (s.body.from < 0)
         return entry;
     const QString needle = asciiLower(key) + QLatin1Char('=');
@@ -358,6 +383,7 @@ IniIndex::Entry IniIndex::find(const QString& section, const QString& key) const
                 }
             }
             table = s.byLength.insert(length, made);
+            tabled_.append(&s);
         }
         k = table->value(QStringView(needle).left(length), -1);
         if (k >= 0)
@@ -371,6 +397,22 @@ IniIndex::Entry IniIndex::find(const QString& section, const QString& key) const
     entry.valueFrom = start - lineStart + at + needle.size();
     entry.valueTo = start - lineStart + seg.size();
     return entry;
+}
+
+bool IniIndex::replaceLine(int j, const QString& line) {
+    const qsizetype start = lineStart_.at(j);
+    if (line.size() != lineStart_.at(j + 1) - 2 - start || line.contains(QLatin1Char('[')) ||
+        hasLineBreak(line) || QStringView(text_).mid(start, line.size()).contains(QLatin1Char('[')))
+        return false;
+    // In place: the text keeps its buffer, so the views into it stay good.
+    QChar* data = text_.data();
+    const QString lowered = asciiLower(line);
+    std::copy(lowered.cbegin(), lowered.cend(), data + start);
+    for (Section* s : std::as_const(tabled_)) {
+        if (j >= s->body.line && j < s->body.line + s->body.count)
+            s->byLength.clear();
+    }
+    return true;
 }
 
 const IniIndex& TNewInifile::index() const {
@@ -437,6 +479,18 @@ void TNewInifile::WriteString(const QString& section, const QString& key, const 
         const QStringList body = legacy::sectionBody(Lines, section, &header);
         if (header >= 0)
             k = legacy::keyLine(body, key, nullptr);
+    }
+    if (header >= 0 && k > 0) {
+        // Writing what a line already says changes nothing; a line of the same length and shape is
+        // mended in the index instead of making it anew, so saving many choices stays cheap.
+        if (Lines.at(header + k) == entry)
+            return;
+        if (index_ && index().plain() && index_->replaceLine(header + k, entry)) {
+            indexedLines_ = QStringList(); // Lines alone holds its data now: changed in place
+            Lines[header + k] = entry;
+            indexedLines_ = Lines;
+            return;
+        }
     }
     // Lines is changed below: let go of the index's copy first, so the change needs no copy of all lines.
     index_.reset();

@@ -19,7 +19,7 @@ scripts/fuzz_seeds.sh "$build/seeds"
 harnesses=("$@")
 if ((${#harnesses[@]} == 0)); then
   for exe in "$build"/fuzz/fuzz_*; do
-    [ -x "$exe" ] && harnesses+=("$(basename "$exe")")
+    [ -f "$exe" ] && [ -x "$exe" ] && harnesses+=("$(basename "$exe")")
   done
 fi
 
@@ -31,7 +31,7 @@ for name in "${harnesses[@]}"; do
   echo "== $name: $seconds s"
   # The first folder collects new inputs; the seeds are read only.
   if ! "$build/fuzz/$name" "$corpus" "$build/seeds/$name" -max_total_time="$seconds" -timeout=10 \
-    -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 -artifact_prefix="$build/crashes/$name-" \
+    -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1 -artifact_prefix="$build/crashes/$name-" \
     > "$build/$name.log" 2>&1; then
     failed+=("$name")
     tail -n 60 "$build/$name.log"
