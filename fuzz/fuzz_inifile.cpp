@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const quint8 pick = data[0];
     const QByteArray bytes(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
     static const QString path =
-        QDir::tempPath() + QStringLiteral("/rw-fuzz-inifile-%1.ini").arg(QCoreApplication::applicationPid());
+        fuzzFolder() + QStringLiteral("/rw-fuzz-inifile-%1.ini").arg(QCoreApplication::applicationPid());
     {
         QFile f(path);
         FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const quint8 pick = data[0];
     const QByteArray bytes(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
     static const QString path =
-        QDir::tempPath() + QStringLiteral("/rw-fuzz-profile-%1.cvp").arg(QCoreApplication::applicationPid());
+        fuzzFolder() + QStringLiteral("/rw-fuzz-profile-%1.cvp").arg(QCoreApplication::applicationPid());
     {
         QFile f(path);
         FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -11,6 +11,7 @@ packages=(
   ffmpeg
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
   gstreamer1.0-libav
+  clang-14 libfuzzer-14-dev libclang-rt-14-dev
 )
 
 missing=()
