@@ -244,6 +244,7 @@ private:
     mutable QString lastName_;
     mutable Section* last_ = nullptr;
     mutable QList<Section*> tabled_; // sections that have key tables
+    mutable bool spanning_ = false;  // a section name with a line break was looked up: it may span lines
     bool plain_ = true;
 };
 
@@ -302,6 +303,7 @@ IniIndex::Section& IniIndex::section(const QString& given) const {
     if (last_ && given == lastName_)
         return *last_;
     const QString name = asciiLower(given);
+    spanning_ = spanning_ || hasLineBreak(name);
     auto it = sections_.find(name);
     if (it == sections_.end())
         it = sections_.emplace(name, Section{locate(name), {}}).first;
@@ -401,7 +403,7 @@ IniIndex::Entry IniIndex::find(const QString& section, const QString& key) const
 
 bool IniIndex::replaceLine(int j, const QString& line) {
     const qsizetype start = lineStart_.at(j);
-    if (line.size() != lineStart_.at(j + 1) - 2 - start || line.contains(QLatin1Char('[')) ||
+    if (spanning_ || line.size() != lineStart_.at(j + 1) - 2 - start || line.contains(QLatin1Char('[')) ||
         hasLineBreak(line) || QStringView(text_).mid(start, line.size()).contains(QLatin1Char('[')))
         return false;
     // In place: the text keeps its buffer, so the views into it stay good.
