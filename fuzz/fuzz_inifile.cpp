@@ -154,8 +154,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const QString def = QStringLiteral("<def>");
     for (const QString& section : sections) {
+        int header = -1;
+        const QStringList body = plain.body(section, &header);
         for (const QString& key : keys) {
-            FUZZ_CHECK(ini.ReadString(section, key, def) == plain.read(section, key, def));
+            qsizetype at = 0;
+            const int k = plain.keyLine(body, key, &at);
+            FUZZ_CHECK(ini.ReadString(section, key, def) == (k < 0 ? def : body.at(k).mid(at)));
+            FUZZ_CHECK(ini.ValueExists(section, key) == (k >= 0));
             ini.ReadInteger(section, key, 7);
             ini.ReadBool(section, key, true);
             ini.ReadFloat(section, key, 0.5);
