@@ -202,8 +202,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             return (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\v' && b != '\f') || b == 0x7F;
         });
     if (notText) {
-        FUZZ_CHECK(!written && after == bytes);
-        FUZZ_CHECK(ini.error().startsWith(QStringLiteral("Cannot write ") + path + QStringLiteral(": ")));
+        // Untouched whether or not the writes changed a line; a change is refused with the file's name.
+        FUZZ_CHECK(after == bytes);
+        if (ini.Lines != TNewInifile(path).Lines) {
+            FUZZ_CHECK(!written);
+            FUZZ_CHECK(ini.error().startsWith(QStringLiteral("Cannot write ") + path + QStringLiteral(": ")));
+        }
     } else {
         FUZZ_CHECK(written);
         const TNewInifile back(path);
