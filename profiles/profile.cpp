@@ -116,6 +116,19 @@ QStringList SplitList(const QString& text) {
     return items;
 }
 
+QStringList ProfileParameters(const TNewInifile& ini) {
+    // Each name stands on a line of its own, so a count beyond the number of lines cannot be met.
+    const int count = qMin(ini.ReadInteger(kMain, QStringLiteral("Para"), 0), int(ini.Lines.size()));
+    const QString absent = QStringLiteral("\n"); // no value holds a line break
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        const QString name = ini.ReadString(kMain, QString::number(i), absent);
+        if (name != absent)
+            names.append(name);
+    }
+    return names;
+}
+
 bool LoadProfile(const QString& path, std::array<ValueListModel*, 3> grids, QString* profileExt,
                  QString* error) {
     if (!QFileInfo::exists(path))
@@ -132,9 +145,7 @@ bool LoadProfile(const QString& path, std::array<ValueListModel*, 3> grids, QStr
     if (profileExt)
         *profileExt = QLatin1Char('.') + ini.ReadString(kMain, QStringLiteral("Type"), QStringLiteral("mp4"));
 
-    const int count = ini.ReadInteger(kMain, QStringLiteral("Para"), 0);
-    for (int i = 0; i < count; ++i) {
-        const QString name = ini.ReadString(kMain, QString::number(i), QString());
+    for (const QString& name : ProfileParameters(ini)) {
         ValueListModel* grid = grids[GridOfSort(ini.ReadInteger(name, QStringLiteral("Sort"), -1))];
         if (!grid)
             continue;
@@ -156,8 +167,6 @@ bool LoadProfile(const QString& path, std::array<ValueListModel*, 3> grids, QStr
             grid->setValue(row, caption);
         }
     }
-    if (!ini.Close())
-        setError(error, ini.error());
     return true;
 }
 
@@ -165,9 +174,7 @@ namespace {
 
 // The writer's steps on an open store; see SaveProfile.
 void saveChoices(TNewInifile& ini, const std::array<const ValueListModel*, 3>& grids) {
-    const int count = ini.ReadInteger(kMain, QStringLiteral("Para"), 0);
-    for (int i = 0; i < count; ++i) {
-        const QString name = ini.ReadString(kMain, QString::number(i), QString());
+    for (const QString& name : ProfileParameters(ini)) {
         const ValueListModel* grid = grids[GridOfSort(ini.ReadInteger(name, QStringLiteral("Sort"), -1))];
         if (ini.ReadBool(name, QStringLiteral("ReadOnly"), false) || !grid)
             continue;

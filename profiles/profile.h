@@ -8,6 +8,7 @@
 
 #include <array>
 
+class TNewInifile;
 class ValueListModel;
 
 // Grid positions in the arrays below.
@@ -38,13 +39,19 @@ QStringList SplitList(const QString& text);
 // Position of the first caption equal to shown without regard to letter case, -1 when none is.
 int IndexOfCaption(const QStringList& captions, const QString& shown);
 
+// The profile's parameters in display order: the section names [Main] gives under the keys 0, 1, ...,
+// Para-1. A number without a name is skipped, and a count beyond the number of lines in the file is
+// not believed, so reading a profile never takes longer than its size allows. The loader, the writer
+// and the switch builder all go by this list.
+QStringList ProfileParameters(const TNewInifile& ini);
+
 // Fills the three grids from the profile at path: their rows are replaced by one row per parameter.
 // List parameters get a read-only pick-list row showing captions[Index] (the first caption when
 // Index is outside the list, an empty value when there are no captions); plain parameters show
 // Caption, read-only when ReadOnly says so. profileExt (main window only, may be null) receives
 // "." + Type. Returns true when the grids were filled; a missing file changes nothing and returns
-// false. *error (may be null) receives "Cannot read|write <file>: <reason>" when the file could not be
-// read (nothing changes) or rewritten (the grids are filled all the same).
+// false. *error (may be null) receives "Cannot read <file>: <reason>" when the file could not be
+// read (nothing changes). The file itself is never written.
 bool LoadProfile(const QString& path, std::array<ValueListModel*, 3> grids, QString* profileExt,
                  QString* error = nullptr);
 

@@ -5,6 +5,7 @@
 #include "profiles/valuelistmodel.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QList>
 
 #include <algorithm>
@@ -37,6 +38,17 @@ QString Unescape(const QString& text) {
     return result;
 }
 
+// What a grid shows under each key, keys folded as the grid compares them (first row wins), so each
+// parameter's look-up does not search the whole grid.
+QHash<QString, QString> shownByKey(const ValueListModel* grid) {
+    QHash<QString, QString> shown;
+    if (!grid)
+        return shown;
+    for (int row = grid->rowCount() - 1; row >= 0; --row)
+        shown.insert(grid->key(row).toCaseFolded(), grid->value(row));
+    return shown;
+}
+
 } // namespace
 
 QString BuildSwitches(const QString& profilePath, std::array<const ValueListModel*, 3> grids,
@@ -54,17 +66,16 @@ QString BuildSwitches(const QString& profilePath, std::array<const ValueListMode
         bool alone = false; // the switch without an argument
     };
     QList<Piece> pieces;
-    const QString main = QStringLiteral("Main");
-    const int count = ini.ReadInteger(main, QStringLiteral("Para"), 0);
-    for (int i = 0; i < count; ++i) {
-        const QString name = ini.ReadString(main, QString::number(i), QString());
-        const ValueListModel* grid = grids[GridOfSort(ini.ReadInteger(name, QStringLiteral("Sort"), -1))];
+    const std::array<QHash<QString, QString>, 3> shownIn{shownByKey(grids[0]), shownByKey(grids[1]),
+                                                         shownByKey(grids[2])};
+    for (const QString& name : ProfileParameters(ini)) {
+        const int grid = GridOfSort(ini.ReadInteger(name, QStringLiteral("Sort"), -1));
         const bool readOnly = ini.ReadBool(name, QStringLiteral("ReadOnly"), false);
         const QString cmd = ini.ReadString(name, QStringLiteral("cmd"), QString());
         const bool list = ini.ReadBool(name, QStringLiteral("List"), true);
         const QString caption = ini.ReadString(name, QStringLiteral("Caption"), QString());
         const QString value = ini.ReadString(name, QStringLiteral("Value"), QString());
-        const QString shown = grid ? grid->valueOf(name) : QString();
+        const QString shown = shownIn[grid].value(name.toCaseFolded());
 
         QString argument;
         if (list) {
@@ -102,7 +113,5 @@ QString BuildSwitches(const QString& profilePath, std::array<const ValueListMode
     QString result = text;
     for (const Piece& piece : pieces)
         result += QLatin1Char(' ') + piece.cmd + QLatin1Char(' ') + piece.argument;
-    // A rewrite that fails changes nothing in what the run needs; the switches stand.
-    ini.Close();
     return result;
 }

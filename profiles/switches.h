@@ -8,10 +8,10 @@
 
 class ValueListModel;
 
-// Appends to text the switches of the profile at path, in parameter order, with the grids' current
-// values (video, audio, advanced; a parameter's grid chosen as by the loader). A list parameter's
-// argument is the Value item at the position of the shown caption (matched ignoring case); a shown
-// text matching no caption is passed on as it stands; a matched caption without a Value item adds
+// Appends to text the switches of the profile at path, in parameter order (ProfileParameters), with the
+// grids' current values (video, audio, advanced; a parameter's grid chosen as by the loader). A list
+// parameter's argument is the Value item at the position of the shown caption (matched ignoring case); a
+// shown text matching no caption is passed on as it stands; a matched caption without a Value item adds
 // nothing. A plain read-only parameter uses the file's Value, an editable one the shown text. An
 // empty cmd or argument adds nothing; the argument "\" gives the switch alone (" cmd "). A missing or
 // unreadable file returns text unchanged.

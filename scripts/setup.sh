@@ -12,6 +12,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
   gstreamer1.0-libav
   desktop-file-utils appstream
+  clang-14 libfuzzer-14-dev libclang-rt-14-dev
 )
 
 missing=()

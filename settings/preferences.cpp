@@ -66,9 +66,7 @@ PreferencesResult closeStore(TNewInifile& ini) {
     return result;
 }
 
-// A read closes the store too, which creates a missing file. When that cannot be done (a read-only
-// program folder) nothing is lost, and the next write reports it; only a file that exists and
-// cannot be read makes a read fail.
+// A read writes nothing; only a file that exists and cannot be read makes it fail.
 PreferencesResult closeAfterRead(TNewInifile& ini, bool existed) {
     PreferencesResult result = closeStore(ini);
     if (!existed)

@@ -2,7 +2,8 @@
 // The preferences file "Preferences.ini" in the user's configuration folder (beside the program for
 // a portable copy, see settings/userfiles.h): the general settings of the settings
 // dialog, the output folder and the chosen profile. Each function is one use of the INI store: open,
-// read or write in a fixed order, close (so even a pure read creates a missing file). The INI format
+// read or write in a fixed order, close (a read never writes, not even a missing file; a write
+// changes the file only when a value changed, and never one that is not text). The INI format
 // cannot hold "[", so "Output Path" is stored with "[" as "%5B" and "%" as "%25".
 
 #include <QString>
@@ -19,8 +20,7 @@ struct GeneralSettings {
 };
 
 // Success of one use of the store; error is the store's text ("Cannot read|write <file>: <reason>").
-// A read fails only when the file exists and cannot be read: a missing file that cannot be created
-// loses nothing, and the next write reports it.
+// A read fails only when the file exists and cannot be read.
 struct PreferencesResult {
     bool ok = true;
     QString error;

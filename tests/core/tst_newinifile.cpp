@@ -114,6 +114,43 @@ private slots:
         QVERIFY(ini.error().isEmpty());
     }
 
+    // The same look-ups in a section too long to be searched line by line: its first section gets
+    // filler lines (no "=") right after its header.
+    void readStringInLongSections_data() { readString_data(); }
+    void readStringInLongSections() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        QByteArray filler;
+        for (int i = 0; i < 40; ++i)
+            filler += "; filler line " + QByteArray::number(i) + "\r\n";
+        for (const char* end : {"]\r\n", "]\n", "]\r"}) {
+            const qsizetype at = bytes.indexOf(end);
+            if (at >= 0 && at == bytes.indexOf(']')) {
+                bytes.insert(at + qstrlen(end), filler);
+                break;
+            }
+        }
+        TNewInifile ini(fileWith(bytes));
+        QCOMPARE(ini.ReadString(section, key, QStringLiteral("<def>")), expected);
+        QCOMPARE(ini.ValueExists(section, key), expected != QLatin1String("<def>"));
+    }
+
+    // Lines is open to callers: a change made there is seen by the next look-up.
+    void changedLinesAreLookedUpAnew() {
+        TNewInifile ini(tmp_.filePath(QStringLiteral("never-there.ini")));
+        ini.Lines = QStringList{"[A]", "x=1"};
+        QCOMPARE(ini.ReadString("A", "x", ""), QStringLiteral("1"));
+        ini.Lines[1] = QStringLiteral("x=2");
+        QCOMPARE(ini.ReadString("A", "x", ""), QStringLiteral("2"));
+        ini.Lines.prepend(QStringLiteral("[A]"));
+        QCOMPARE(ini.ReadString("A", "x", "none"), QStringLiteral("none"));
+        // a line break inside a line (written by a caller) is read as the file would read it
+        ini.Lines = QStringList{"[A]", "y=1\r\nx=3"};
+        QCOMPARE(ini.ReadString("A", "x", ""), QStringLiteral("3"));
+    }
+
     // bools: 1 true, 0 false, -1 the default
     void typedReads_data() {
         QTest::addColumn<QString>("text");
@@ -202,37 +239,77 @@ private slots:
         QCOMPARE(ini.ReadBool("S", "t", false), true);
     }
 
-    void closeWritesCrLf_data() {
+    // Close writes a file only when a value changed; a changed file gets CR LF line ends throughout.
+    void closeWritesOnlyChangedFiles_data() {
         QTest::addColumn<QByteArray>("before");
-        QTest::addColumn<QByteArray>("after");
-        QTest::newRow("lone LF") << QByteArray("[A]\nx=1\n") << QByteArray("[A]\r\nx=1\r\n");
-        QTest::newRow("no final line end") << QByteArray("[A]\r\nx=1") << QByteArray("[A]\r\nx=1\r\n");
-        QTest::newRow("lone CR") << QByteArray("[A]\rx=1\r") << QByteArray("[A]\r\nx=1\r\n");
-        QTest::newRow("already CR LF") << QByteArray("[A]\r\nx=1\r\n") << QByteArray("[A]\r\nx=1\r\n");
+        QTest::addColumn<QByteArray>("afterWrite"); // after writing A/y=2
+        QTest::newRow("lone LF") << QByteArray("[A]\nx=1\n") << QByteArray("[A]\r\ny=2\r\nx=1\r\n");
+        QTest::newRow("no final line end") << QByteArray("[A]\r\nx=1") << QByteArray("[A]\r\ny=2\r\nx=1\r\n");
+        QTest::newRow("lone CR") << QByteArray("[A]\rx=1\r") << QByteArray("[A]\r\ny=2\r\nx=1\r\n");
+        QTest::newRow("already CR LF") << QByteArray("[A]\r\nx=1\r\n") << QByteArray("[A]\r\ny=2\r\nx=1\r\n");
+        QTest::newRow("same value written again") << QByteArray("[A]\ny=2\n") << QByteArray("[A]\ny=2\n");
         QTest::newRow("8-bit text kept byte for byte") << QByteArray("[A]\nx=Gr\xf6\xdf"
                                                                      "e\n")
-                                                       << QByteArray("[A]\r\nx=Gr\xf6\xdf"
+                                                       << QByteArray("[A]\r\ny=2\r\nx=Gr\xf6\xdf"
                                                                      "e\r\n");
-        QTest::newRow("text after NUL dropped")
-            << (QByteArray("[A]\r\nx=1\r\n") + '\0' + "junk") << QByteArray("[A]\r\nx=1\r\n");
     }
-    void closeWritesCrLf() {
+    void closeWritesOnlyChangedFiles() {
         QFETCH(QByteArray, before);
-        QFETCH(QByteArray, after);
+        QFETCH(QByteArray, afterWrite);
         const QString path = fileWith(before);
-        TNewInifile ini(path);
-        QVERIFY(ini.Close());
-        QCOMPARE(readAll(path), after);
+        TNewInifile reader(path);
+        QCOMPARE(reader.ReadString("A", "x", ""), reader.ReadString("a", "X", "")); // reads and an index
+        QVERIFY(reader.Close());
+        QCOMPARE(readAll(path), before);
+
+        TNewInifile writer(path);
+        writer.WriteString("A", "y", "2");
+        QVERIFY(writer.Close());
+        QCOMPARE(readAll(path), afterWrite);
     }
 
-    void missingFileGivesDefaultsAndCloseCreatesIt() {
+    // Bytes the lines cannot give back (text after a NUL, control bytes) are never written over:
+    // reading works as usual, a change is refused with the file's name, and the file stays as it was.
+    void filesThatAreNotTextAreNeverWrittenOver_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("x"); // A/x as read
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("NUL in a value") << (QByteArray("[A]\r\nx=1") + '\0' + "2\r\n[B]\r\ny=1\r\n") << "1"
+                                        << "NUL byte (byte 8)";
+        QTest::newRow("NUL first") << (QByteArray(1, '\0') + "[A]\r\nx=1\r\n") << "<def>"
+                                   << "NUL byte (byte 0)";
+        QTest::newRow("control byte") << QByteArray("[A]\r\nx=1\x01\r\n") << "1\x01"
+                                      << "not text (0x01 at byte 8)";
+        QTest::newRow("binary after the text") << QByteArray("[A]\nx=1\n\x7f\x45\x4c\x46\x02") << "1"
+                                               << "not text (0x7f at byte 8)";
+    }
+    void filesThatAreNotTextAreNeverWrittenOver() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, x);
+        QFETCH(QString, reason);
+        const QString path = fileWith(bytes);
+        TNewInifile ini(path);
+        QVERIFY(ini.error().isEmpty());
+        QCOMPARE(ini.ReadString("A", "x", "<def>"), x);
+        QVERIFY(ini.Close()); // nothing changed: nothing to refuse
+        ini.WriteString("A", "x", "2");
+        QVERIFY(!ini.Close());
+        QVERIFY2(ini.error().startsWith("Cannot write " + path + ": "), qPrintable(ini.error()));
+        QVERIFY2(ini.error().contains(reason), qPrintable(ini.error()));
+        QCOMPARE(readAll(path), bytes);
+    }
+
+    void missingFileGivesDefaultsAndIsCreatedOnlyByAWrite() {
         const QString path = tmp_.filePath(QStringLiteral("new.ini"));
         TNewInifile ini(path);
         QCOMPARE(ini.ReadInteger("Main", "Para", 3), 3);
         QCOMPARE(ini.ReadString("Main", "Type", "mp4"), QStringLiteral("mp4"));
         QVERIFY(ini.error().isEmpty());
         QVERIFY(ini.Close());
-        QCOMPARE(readAll(path), QByteArray());
+        QVERIFY(!QFileInfo::exists(path));
+        ini.WriteString("Main", "Type", "avi");
+        QVERIFY(ini.Close());
+        QCOMPARE(readAll(path), QByteArray("[Main]\r\nType=avi\r\n"));
     }
 
     void writesReachDiskOnlyOnClose() {

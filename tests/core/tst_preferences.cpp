@@ -45,7 +45,7 @@ private slots:
     }
     void cleanup() { config_.reset(); }
 
-    void firstRunGivesDefaultsAndCreatesTheFile() {
+    void firstRunGivesDefaultsAndWritesNothing() {
         GeneralSettings s;
         s.openDir = false;
         s.overwrite = false;
@@ -60,6 +60,8 @@ private slots:
         QCOMPARE(s.overwrite, true);
         // A read makes no folder: the user's configuration folder appears with the first write.
         QVERIFY(!QFileInfo::exists(appDir_ + "config"));
+        // Reading never writes, so a read creates no file.
+        QVERIFY(!QFile::exists(iniPath()));
 
         // Without a stored profile the caller's choice stands.
         QString folder = "unchanged";
@@ -237,6 +239,57 @@ private slots:
         QVERIFY(fileText().contains("\r\nSimultaneous Tasks=1\r\n"));
         QVERIFY(ReadGeneralSettings(appDir_, &back).ok);
         QCOMPARE(back.simultaneousTasks, 1);
+    // Reading never writes: a file in another hand's layout keeps every byte and line end.
+    void readsLeaveTheFileAsItIs() {
+        const QByteArray text = "; kept\n[Main]\nOutput Path=/v/\nProfile=1\n[Default]\nSyn Mode=2";
+        writeFile(text);
+        GeneralSettings s;
+        QVERIFY(ReadGeneralSettings(appDir_, &s).ok);
+        QVERIFY(ReadDefaultSettings(appDir_, &s).ok);
+        QString folder;
+        int profile = 0;
+        QVERIFY(ReadStartupPreferences(appDir_, true, &folder, &profile).ok);
+        QCOMPARE(folder, QStringLiteral("/v/"));
+        QCOMPARE(profile, 1);
+        QCOMPARE(fileText(), text);
+    }
+
+    // A file holding a NUL cannot be given back whole: the values before it are read (none when it
+    // comes first), every save is refused with one report naming the file, and the file stays as it is.
+    void preferencesThatAreNotTextAreNeverWrittenOver_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("outputPath"); // "<appDir>" for the program folder
+        QTest::addColumn<int>("profile");
+        QTest::newRow("NUL first") << (QByteArray(1, '\0') + "[Main]\r\nOutput Path=/v/\r\nProfile=2\r\n")
+                                   << "<appDir>" << 0;
+        QTest::newRow("NUL amid the values")
+            << (QByteArray("[Main]\r\nOutput Path=/v/\r\nProf") + '\0' + "ile=2\r\nAuto Exit=1\r\n") << "/v/"
+            << 0;
+        QTest::newRow("control bytes")
+            << QByteArray("[Main]\r\nProfile=2\r\n\x01\x02\x03") << "<appDir>" << 2;
+    }
+    void preferencesThatAreNotTextAreNeverWrittenOver() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, outputPath);
+        QFETCH(int, profile);
+        writeFile(file);
+        QString folder;
+        int index = -5;
+        const PreferencesResult read = ReadStartupPreferences(appDir_, true, &folder, &index);
+        QVERIFY(read.ok);
+        QCOMPARE(folder, outputPath == "<appDir>" ? appDir_ : outputPath);
+        QCOMPARE(index, profile);
+        GeneralSettings s;
+        QVERIFY(ReadGeneralSettings(appDir_, &s).ok);
+        QCOMPARE(s.exit, false);
+
+        s.outputPath = "/elsewhere/";
+        for (const PreferencesResult& r :
+             {WritePreferences(appDir_, 1, s), WriteGeneralSettings(appDir_, s)}) {
+            QVERIFY(!r.ok);
+            QVERIFY2(r.error.startsWith("Cannot write " + iniPath() + ": "), qPrintable(r.error));
+        }
+        QCOMPARE(fileText(), file);
     }
 
     void versionIsNeverWritten() {

@@ -1,6 +1,7 @@
 // Profile files: the catalogue, comma lists, loading into the grids and saving the grids back.
 
 #include "profiles/profile.h"
+#include "profiles/switches.h"
 #include "profiles/valuelistmodel.h"
 
 #include <QDir>
@@ -58,6 +59,20 @@ Caption=MP3,AAC,
 Value=libmp3lame,aac,
 cmd=-c:a
 )";
+
+// A profile of n list parameters P0 ... P(n-1), spread over the three grids, each with three captions
+// and Index 1: the second caption shows, and its switch is " -pK bK".
+QByteArray manyParameters(int n) {
+    QByteArray text = "[Main]\r\nType=mkv\r\nPara=" + QByteArray::number(n) + "\r\n";
+    for (int i = 0; i < n; ++i)
+        text += QByteArray::number(i) + "=P" + QByteArray::number(i) + "\r\n";
+    for (int i = 0; i < n; ++i) {
+        const QByteArray k = QByteArray::number(i);
+        text += "[P" + k + "]\r\nSort=" + QByteArray::number(i % 3 + 1) + "\r\nCaption=a" + k + ",b" + k +
+                ",c" + k + ",\r\nValue=x" + k + ",y" + k + ",z" + k + ",\r\nIndex=1\r\ncmd=-p" + k + "\r\n";
+    }
+    return text;
+}
 
 struct Grids {
     ValueListModel video, audio, advanced;
@@ -274,6 +289,88 @@ cmd=-r
         QCOMPARE(m->rowCount(), 1);
         QCOMPARE(m->value(0), value);
         QCOMPARE(m->pickList(0), pick);
+    }
+
+    // Damaged and hostile profiles: a count is believed only as far as the file can hold names, a
+    // number without a name is skipped, and what stands after a NUL or amid binary bytes is not read.
+    // Loading and building switches never change the file; a save into a file that is not text is
+    // refused with its name, and the file stays as it was.
+    void damagedProfiles_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("lastValue"); // of the advanced grid's last row, or of the video grid's
+        QTest::addColumn<QString>("switches");
+        QTest::addColumn<bool>("text");
+        const QByteArray two = "[A]\r\nSort=1\r\nCaption=a,b,\r\nValue=1,2,\r\nIndex=1\r\ncmd=-a\r\n"
+                               "[B]\r\nSort=3\r\nList=0\r\nCaption=9\r\ncmd=-b\r\n";
+        QTest::newRow("huge count") << "[Main]\r\nPara=2147483647\r\n0=A\r\n1=B\r\n" + two << 2 << "9"
+                                    << " -a 2 -b 9" << true;
+        QTest::newRow("count beyond the names") << "[Main]\r\nPara=5\r\n0=A\r\n2=B\r\n" + two << 2 << "9"
+                                                << " -a 2 -b 9" << true;
+        QTest::newRow("negative count") << "[Main]\r\nPara=-3\r\n0=A\r\n" + two << 0 << ""
+                                        << "" << true;
+        QTest::newRow("LF line ends kept")
+            << QByteArray("[Main]\r\nPara=2\r\n0=A\r\n1=B\r\n" + two).replace("\r\n", "\n") << 2 << "9"
+            << " -a 2 -b 9" << true;
+        QTest::newRow("10,000 parameters") << manyParameters(10000) << 10000 << "b9998"
+                                           << "" << true; // switches: see below
+        QTest::newRow("NUL inside a section")
+            << "[Main]\r\nPara=2\r\n0=A\r\n1=B\r\n[A]\r\nSort=1\r\nCaption=a,b,\r\nValue=1,2,\r\nIn" +
+                   QByteArray(1, '\0') +
+                   "dex=1\r\ncmd=-a\r\n[B]\r\nSort=3\r\nList=0\r\nCaption=9\r\ncmd=-b\r\n"
+            << 2 << ""
+            << "" << false;
+        QTest::newRow("binary bytes") << QByteArray("\x7f"
+                                                    "ELF\x02\x01\x01\0\0\0[Main]\nPara=9\n0=A\n",
+                                                    24)
+                                      << 0 << ""
+                                      << "" << false;
+        QTest::newRow("binary with a profile inside")
+            << "\x01\x02[Main]\r\nPara=1\r\n0=B\r\n" + two << 1 << "9"
+            << " -b 9" << false;
+    }
+    void damagedProfiles() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, rows);
+        QFETCH(QString, lastValue);
+        QFETCH(QString, switches);
+        QFETCH(bool, text);
+        const QString path = tmp_.filePath("damaged.cvp");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+
+        Grids g;
+        QString ext, error;
+        QVERIFY(LoadProfile(path, g.all(), &ext, &error));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(g.video.rowCount() + g.audio.rowCount() + g.advanced.rowCount(), rows);
+        const ValueListModel& last = g.advanced.rowCount() > 0 ? g.advanced : g.video;
+        QCOMPARE(last.rowCount() > 0 ? last.value(last.rowCount() - 1) : QString(), lastValue);
+        const QString built = BuildSwitches(path, g.constAll());
+        if (rows == 10000) {
+            QVERIFY(built.startsWith(" -p0 y0 -p1 y1 "));
+            QVERIFY(built.endsWith(" -p9999 y9999"));
+        } else {
+            QCOMPARE(built, switches);
+        }
+        QCOMPARE(readAll(path), bytes);
+
+        // A changed choice: saved into a text file, refused for one that is not text.
+        if (g.video.rowCount() > 0 && !g.video.pickList(0).isEmpty())
+            g.video.setValue(0, g.video.pickList(0).first());
+        if (g.advanced.rowCount() > 0 &&
+            g.advanced.editStyle(g.advanced.rowCount() - 1) == ValueListModel::EditStyle::Plain)
+            g.advanced.setValue(g.advanced.rowCount() - 1, "8");
+        const bool saved = SaveProfile(path, g.constAll(), &error);
+        if (text || rows == 0) {
+            QVERIFY2(saved, qPrintable(error));
+        } else {
+            QVERIFY(!saved);
+            QVERIFY2(error.startsWith("Cannot write " + path + ": "), qPrintable(error));
+            QCOMPARE(readAll(path), bytes);
+        }
     }
 
     void saveAs() {

@@ -172,6 +172,30 @@ private slots:
         QCOMPARE(desktop.messages[0].icon, Desktop::Icon::Warning);
     }
 
+    // A preferences file that is not text (here a NUL first) gives the defaults, is never written
+    // over, and the one save at exit says so, naming the file.
+    void preferencesThatAreNotTextAreLeftAsTheyAre() {
+        TestProgramDir dir;
+        const QString ini = dir.path() + QStringLiteral("Preferences.ini");
+        const QByteArray bytes = QByteArray(1, '\0') + "[Main]\r\nVersion=9\r\nOutput Path=/elsewhere/\r\n";
+        QVERIFY(writeText(ini, bytes));
+        FakeDesktop desktop;
+        auto form = makeForm(dir, desktop);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(form->VersionText, QStringLiteral("2.5"));
+        QCOMPARE(form->edtOutputdir->text(), dir.path());
+        QCOMPARE(desktop.messages.size(), 0);
+        form->close();
+        QCOMPARE(desktop.messages.size(), 1);
+        QVERIFY2(
+            desktop.messages[0].text.startsWith(QStringLiteral("Cannot write ") + ini + QStringLiteral(": ")),
+            qPrintable(desktop.messages[0].text));
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes);
+    }
+
     void profileListHoldsTheCatalogueWithNoneChosen() {
         TestProgramDir dir(QStringLiteral(RW_FFMPEG), false);
         for (const char* name : {"b.cvp", "A.CVP", "notes.txt"})

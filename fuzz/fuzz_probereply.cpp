@@ -1,0 +1,32 @@
+// The prober's replies as the client reads them, and the requests it writes: any line is parsed or
+// refused without a crash, and any path travels through a request and back in a reply intact.
+
+#include "fuzzsupport.h"
+
+#include "app/probeclient.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+
+    // Whatever a broken or hostile prober prints.
+    if (const std::optional<ProbeReply> reply = ParseProbeReply(QByteArrayView(bytes))) {
+        // A reply that was read names a path that a request can carry again.
+        const QByteArray again = EncodeProbeRequest(reply->path);
+        FUZZ_CHECK(again.endsWith('\n') && again.count('\n') == 1);
+    }
+
+    // Any bytes as a path: newlines, blanks, NUL, bytes that are not UTF-8.
+    const QByteArray request = EncodeProbeRequest(bytes);
+    FUZZ_CHECK(request.endsWith('\n') && request.count('\n') == 1 && !request.contains(' '));
+    const QByteArray hex = request.chopped(1);
+    const QByteArray reply = "R " + (hex.isEmpty() ? QByteArray("-") : hex) + " - - -";
+    const std::optional<ProbeReply> parsed = ParseProbeReply(QByteArrayView(reply));
+    FUZZ_CHECK(parsed.has_value());
+    FUZZ_CHECK(parsed->path == bytes);
+    FUZZ_CHECK(parsed->length.isEmpty() && parsed->size.isEmpty() && parsed->error.isEmpty());
+    return 0;
+}

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Makes the seed corpora of the fuzz harnesses in <dir>/<harness>/ (nothing of it is committed):
+# the shipped profiles, small INI texts, and real encoder console text captured now.
+# Each seed starts with one byte the harness uses to choose what it does with the rest.
+# Usage: scripts/fuzz_seeds.sh <dir>
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:?usage: scripts/fuzz_seeds.sh <dir>}
+rm -rf "$out"
+mkdir -p "$out/fuzz_inifile" "$out/fuzz_profile" "$out/fuzz_console"
+
+# seed <harness> <name> <selector byte> <file>: the selector, then the file's bytes.
+seed() {
+  { printf '%s' "$3"; cat "$4"; } > "$out/$1/$2"
+}
+
+n=0
+for f in data/Profiles/*.cvp; do
+  n=$((n + 1))
+  seed fuzz_inifile "profile$n" A "$f"
+  seed fuzz_profile "profile$n" B "$f"
+done
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+printf '[Main]\r\nOutput Path=/home/v/out/\r\nProfile=2\r\nSyn Mode=0\r\nAuto Open Dir=1\r\n[Default]\r\nOverwrite=0\r\n' > "$tmp/prefs"
+printf '[Main]\nType=avi\nPara=2\n0=A\n1=B\n[A]\nSort=1\nCaption=x,y,\nValue=1,2,\nIndex=1\ncmd=-a\n[B]\nList=0\nCaption=9\ncmd=-b' > "$tmp/lf"
+printf '[Main]\r\n11=x\r\n1=y\r\nPara=3\r\n[P]Index=1\r\nA=a[b\r\nB=2\r\n' > "$tmp/quirks"
+printf '[A]\r\nx=Gr\xf6\xdfe\r\n[B]\r\ny=1\r\n' > "$tmp/latin1"
+printf '[Main]\r\nPara=2147483647\r\n0=P\r\n[P]\r\nSort=2\r\nCaption=a,\r\n' > "$tmp/hugecount"
+printf '[Main]\r\nType=mkv\r\nPara=1\r\n0=P\r\n[P]\r\nCaption=a\0b,\r\n[Q]\r\nx=1\r\n' > "$tmp/nul"
+for f in prefs lf quirks latin1 hugecount nul; do
+  seed fuzz_inifile "$f" C "$tmp/$f"
+  seed fuzz_profile "$f" D "$tmp/$f"
+done
+
+# Real console text: a conversion with its progress records, and the report on a source file.
+ffmpeg=${REELWRIGHT_FFMPEG:-ffmpeg}
+clip="$tmp/clip.mp4"
+"$ffmpeg" -hide_banner -y -f lavfi -i testsrc=duration=1:size=96x64:rate=10 -f lavfi \
+  -i sine=duration=1 -c:v mpeg4 -c:a aac "$clip" > "$tmp/convert" 2>&1
+"$ffmpeg" -y -i "$clip" -f null - > "$tmp/progress" 2>&1
+"$ffmpeg" -i "$clip" > "$tmp/probe" 2>&1 || true # no output file: the report on the source only
+seed fuzz_console convert E "$tmp/convert"
+seed fuzz_console progress F "$tmp/progress"
+seed fuzz_console probe G "$tmp/probe"
+# The probe cut is looked for after the path, which the harness takes from the first record.
+{ printf '\x09'; printf 'a.mp4\n'; sed "s|$clip|a.mp4|g" "$tmp/probe"; } > "$out/fuzz_console/probe-path"
+printf 'Hframe=  10 fps=0.0 q=2.0 size=       1kB time=00:00:00.40 bitrate=  20.0kbits/s speed=4x\rframe=  20 time=N/A\r\n' \
+  > "$out/fuzz_console/records"
