@@ -11,7 +11,8 @@ ctest --test-dir build --output-on-failure -j2
 
 cmake -S . -B build-core -G Ninja -DREELWRIGHT_WITH_WIDGETS=OFF -DREELWRIGHT_WERROR=ON
 cmake --build build-core -j"$(nproc)"
-ctest --test-dir build-core --output-on-failure -j2
+# The encoder-heavy tables (label "encoder") ran above; they do not depend on the build kind.
+ctest --test-dir build-core --output-on-failure -j2 -LE encoder
 
 # Leak detection stays on; the first error of either sanitizer ends the test that made it.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREELWRIGHT_WITH_WIDGETS=OFF \
@@ -19,6 +20,6 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREELWRIGHT
 cmake --build build-asan -j"$(nproc)"
 ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_string_checks=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j2
+  ctest --test-dir build-asan --output-on-failure -j2 -LE encoder
 
 scripts/fuzz.sh 30

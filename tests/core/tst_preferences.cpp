@@ -239,6 +239,8 @@ private slots:
         QVERIFY(fileText().contains("\r\nSimultaneous Tasks=1\r\n"));
         QVERIFY(ReadGeneralSettings(appDir_, &back).ok);
         QCOMPARE(back.simultaneousTasks, 1);
+    }
+
     // Reading never writes: a file in another hand's layout keeps every byte and line end.
     void readsLeaveTheFileAsItIs() {
         const QByteArray text = "; kept\n[Main]\nOutput Path=/v/\nProfile=1\n[Default]\nSyn Mode=2";
