@@ -260,15 +260,15 @@ private slots:
     // comes first), every save is refused with one report naming the file, and the file stays as it is.
     void preferencesThatAreNotTextAreNeverWrittenOver_data() {
         QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<QString>("outputPath"); // "<appDir>" for the program folder
-        QTest::addColumn<int>("profile");
+        QTest::addColumn<QString>("outputPath"); // "<default>" for DefaultOutputFolder()
+        QTest::addColumn<int>("profile");         // -5: the caller's value stands
         QTest::newRow("NUL first") << (QByteArray(1, '\0') + "[Main]\r\nOutput Path=/v/\r\nProfile=2\r\n")
-                                   << "<appDir>" << 0;
+                                   << "<default>" << -5;
         QTest::newRow("NUL amid the values")
             << (QByteArray("[Main]\r\nOutput Path=/v/\r\nProf") + '\0' + "ile=2\r\nAuto Exit=1\r\n") << "/v/"
-            << 0;
+            << -5;
         QTest::newRow("control bytes")
-            << QByteArray("[Main]\r\nProfile=2\r\n\x01\x02\x03") << "<appDir>" << 2;
+            << QByteArray("[Main]\r\nProfile=2\r\n\x01\x02\x03") << "<default>" << 2;
     }
     void preferencesThatAreNotTextAreNeverWrittenOver() {
         QFETCH(QByteArray, file);
@@ -279,7 +279,7 @@ private slots:
         int index = -5;
         const PreferencesResult read = ReadStartupPreferences(appDir_, true, &folder, &index);
         QVERIFY(read.ok);
-        QCOMPARE(folder, outputPath == "<appDir>" ? appDir_ : outputPath);
+        QCOMPARE(folder, outputPath == "<default>" ? DefaultOutputFolder() : outputPath);
         QCOMPARE(index, profile);
         GeneralSettings s;
         QVERIFY(ReadGeneralSettings(appDir_, &s).ok);

@@ -184,7 +184,7 @@ private slots:
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QCOMPARE(form->VersionText, QStringLiteral("2.5"));
-        QCOMPARE(form->edtOutputdir->text(), dir.path());
+        QCOMPARE(form->edtOutputdir->text(), DefaultOutputFolder());
         QCOMPARE(desktop.messages.size(), 0);
         form->close();
         QCOMPARE(desktop.messages.size(), 1);
