@@ -127,11 +127,6 @@ void namesFrom(const QStringList& lines, quint8 pick, QStringList* sections, QSt
     }
 }
 
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -139,13 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const quint8 pick = data[0];
     const QByteArray bytes(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
-    static const QString path =
-        fuzzFolder() + QStringLiteral("/rw-fuzz-inifile-%1.ini").arg(QCoreApplication::applicationPid());
-    {
-        QFile f(path);
-        FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        FUZZ_CHECK(f.write(bytes) == bytes.size());
-    }
+    const QString path = writeFuzzFile("inifile.ini", bytes);
 
     TNewInifile ini(path);
     Plain plain{ini.Lines};

@@ -14,27 +14,12 @@
 
 #include <cstdint>
 
-namespace {
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
     const quint8 pick = data[0];
     const QByteArray bytes(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
-    static const QString path =
-        fuzzFolder() + QStringLiteral("/rw-fuzz-profile-%1.cvp").arg(QCoreApplication::applicationPid());
-    {
-        QFile f(path);
-        FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        FUZZ_CHECK(f.write(bytes) == bytes.size());
-    }
+    const QString path = writeFuzzFile("profile.cvp", bytes);
 
     ValueListModel video, audio, advanced;
     QString ext, error;

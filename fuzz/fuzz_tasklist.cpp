@@ -14,9 +14,9 @@ namespace {
 
 QStringList texts(const SavedTask& t) {
     const ltvItemData& r = t.rec;
-    return {r.InputFile,     r.LengthText,     r.SizeText,      r.StatusText,  r.NewFileName, r.OutputExt,
-            r.StartTimeText, r.EndTimeText,    r.ClipLengthText, r.ClipStartText, r.ClipEndText, t.statusTip,
-            t.subfolder};
+    return {r.InputFile,   r.LengthText,    r.SizeText,    r.StatusText,     r.NewFileName,
+            r.OutputExt,   r.StartTimeText, r.EndTimeText, r.ClipLengthText, r.ClipStartText,
+            r.ClipEndText, t.statusTip,     t.subfolder};
 }
 
 } // namespace

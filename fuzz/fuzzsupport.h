@@ -1,7 +1,10 @@
 #pragma once
 // What every harness needs: a failed invariant stops the fuzzer with a readable reason.
 
+#include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QString>
 
 #include <cstdio>
@@ -13,6 +16,12 @@ inline QString fuzzFolder() {
     return QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
 }
 
+// The bytes of a file, or a text no file holds when it cannot be read.
+inline QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
 #define FUZZ_CHECK(condition)                                                                                \
     do {                                                                                                     \
         if (!(condition)) {                                                                                  \
@@ -20,3 +29,14 @@ inline QString fuzzFolder() {
             std::abort();                                                                                    \
         }                                                                                                    \
     } while (false)
+
+// Writes bytes as the harness's one file, named after the harness and this process; returns its path.
+inline QString writeFuzzFile(const char* name, const QByteArray& bytes) {
+    const QString path = fuzzFolder() + QStringLiteral("/rw-fuzz-%2-%1")
+                                            .arg(QString::fromLatin1(name))
+                                            .arg(QCoreApplication::applicationPid());
+    QFile f(path);
+    FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    FUZZ_CHECK(f.write(bytes) == bytes.size());
+    return path;
+}
