@@ -131,10 +131,11 @@ TaskListParse ParseTaskList(const QByteArray& bytes) {
             return Damaged(QStringLiteral("task %1 is not an object").arg(i + 1));
         const QJsonObject object = entry.toObject();
         SavedTask task;
-        // A text may be missing (it is then empty) but never of another type.
+        // A text may be missing (it is then empty) but never of another type, nor hold half of a
+        // character (an escaped lone surrogate), which no file name has and no write could keep.
         for (const TextField& f : kFields) {
             const QJsonValue value = object.value(QLatin1String(f.key));
-            if (!value.isUndefined() && !value.isString())
+            if ((!value.isUndefined() && !value.isString()) || !value.toString().isValidUtf16())
                 return Damaged(
                     QStringLiteral("task %1: %2 is not a text").arg(i + 1).arg(QLatin1String(f.key)));
             task.rec.*f.field = value.toString();
@@ -142,11 +143,11 @@ TaskListParse ParseTaskList(const QByteArray& bytes) {
         if (task.rec.InputFile.isEmpty())
             return Damaged(QStringLiteral("task %1 has no input file").arg(i + 1));
         const QJsonValue tip = object.value(kStatusTipKey);
-        if (!tip.isUndefined() && !tip.isString())
+        if ((!tip.isUndefined() && !tip.isString()) || !tip.toString().isValidUtf16())
             return Damaged(QStringLiteral("task %1: %2 is not a text").arg(i + 1).arg(kStatusTipKey));
         task.statusTip = tip.toString();
         const QJsonValue subfolder = object.value(kSubfolderKey);
-        if (!subfolder.isUndefined() && !subfolder.isString())
+        if ((!subfolder.isUndefined() && !subfolder.isString()) || !subfolder.toString().isValidUtf16())
             return Damaged(QStringLiteral("task %1: %2 is not a text").arg(i + 1).arg(kSubfolderKey));
         task.subfolder = SafeSubfolder(subfolder.toString());
         if (task.rec.StatusText == kStatusConverting)

@@ -246,9 +246,12 @@ int main() {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent)
         return 0;
-    // A hostile file must not take the machine's memory with it.
+    // A hostile file must not take the machine's memory with it. (Under AddressSanitizer the shadow
+    // memory alone reserves far more address space, so the sanitizer's own limits stand instead.)
+#ifndef __SANITIZE_ADDRESS__
     const rlimit memory{rlim_t(2) << 30, rlim_t(2) << 30};
     setrlimit(RLIMIT_AS, &memory);
+#endif
 
     av_log_set_callback(CaptureLog);
 

@@ -162,6 +162,7 @@ void TestTaskListFile::unusableBytes_data() {
     QTest::newRow("no input file") << with(R"([{"StatusText":"OK"}])") << damaged;
     QTest::newRow("text of another type") << with(R"([{"InputFile":"/v/a.avi","LengthText":12}])") << damaged;
     QTest::newRow("tip of another type") << with(R"([{"InputFile":"/v/a.avi","StatusTip":null}])") << damaged;
+    QTest::newRow("half a character") << with(R"([{"InputFile":"/v/a\ud800.avi"}])") << damaged;
     QTest::newRow("folder of another type")
         << with(R"([{"InputFile":"/v/a.avi","Subfolder":["a"]}])") << damaged;
     QTest::newRow("one bad task among good ones")
