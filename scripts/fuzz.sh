@@ -42,3 +42,4 @@ if ((${#failed[@]})); then
   echo "Fuzzing found faults in: ${failed[*]} (inputs in $build/crashes/)" >&2
   exit 1
 fi
+echo "fuzz: ${#harnesses[@]} passed, 0 failed"
