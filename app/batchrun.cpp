@@ -4,6 +4,7 @@
 #include "app/outputnaming.h"
 #include "app/progressparse.h"
 #include "app/runleftovers.h"
+#include "app/taskcommand.h"
 #include "app/tasktext.h"
 
 #include <QDir>
@@ -192,22 +193,16 @@ void BatchRun::Impl::startTask(const BatchTask& task) {
         }
     }
 
+    // The same clip switches as the command-line text shows.
     QStringList clipArgs;
-    QString clipText;
-    if (rec.ClipStartSec != rec.StartSec) {
+    if (rec.ClipStartSec != rec.StartSec)
         clipArgs << QStringLiteral("-ss") << rec.ClipStartText;
-        clipText += QStringLiteral(" -ss ") + rec.ClipStartText;
-    }
-    if (rec.ClipLengthSec != rec.LengthSec) {
-        const QString seconds = QString::number(RoundHalfEven(rec.ClipLengthSec));
-        clipArgs << QStringLiteral("-t") << seconds;
-        clipText += QStringLiteral(" -t ") + seconds;
-    }
+    if (rec.ClipLengthSec != rec.LengthSec)
+        clipArgs << QStringLiteral("-t") << QString::number(RoundHalfEven(rec.ClipLengthSec));
     const QStringList args = QStringList{QStringLiteral("-y"), QStringLiteral("-i"), rec.InputFile} +
                              EncoderProcess::splitSwitches(settings.switches) + clipArgs +
                              QStringList{run->temp};
-    const QString commandLine = QStringLiteral(" -y -i \"") + rec.InputFile + u'"' + settings.switches +
-                                clipText + QStringLiteral(" \"") + run->target + u'"';
+    const QString commandLine = TaskCommandText(rec, settings.switches, run->target);
 
     run->process = std::make_unique<EncoderProcess>(settings.encoderPath);
     TaskRun* raw = run.get();
