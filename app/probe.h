@@ -6,6 +6,8 @@
 struct ProbeResult {
     QString LengthText; // as cut out of the "Duration" line, e.g. "00:00:10.00"; empty when unknown
     QString SizeText;   // as cut out of the "Video" line, e.g. " 320x240 [SAR 1:1 DAR 4:3]"
+    // What each stream is (see app/streamfacts.h); only the prober reports it, empty when unknown.
+    QString StreamsText;
 };
 
 // Cuts length and size out of the whole console text of a probe of path.

@@ -46,16 +46,16 @@ std::optional<ProbeReply> ParseProbeReply(QByteArrayView line) {
         }
         return out;
     }();
-    if (parts.size() != 5 || parts[0] != "R")
+    if (parts.size() != 6 || parts[0] != "R")
         return std::nullopt;
-    std::optional<QByteArray> fields[4];
-    for (int i = 0; i < 4; ++i) {
+    std::optional<QByteArray> fields[5];
+    for (int i = 0; i < 5; ++i) {
         fields[i] = Field(parts[i + 1]);
         if (!fields[i])
             return std::nullopt;
     }
     return ProbeReply{*fields[0], QString::fromUtf8(*fields[1]), QString::fromUtf8(*fields[2]),
-                      QString::fromUtf8(*fields[3])};
+                      QString::fromUtf8(*fields[3]), QString::fromUtf8(*fields[4])};
 }
 
 ProbeClient::ProbeClient(const QString& proberPath, QObject* parent)
@@ -177,7 +177,7 @@ void ProbeClient::readReplies() {
         }
         const QString path = inFlight_.dequeue();
         armTimer();
-        deliver(path, {reply->length, reply->size}, reply->error);
+        deliver(path, {reply->length, reply->size, reply->streams}, reply->error);
         if (!process_)
             return; // a receiver's call ended this prober
     }

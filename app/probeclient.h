@@ -24,12 +24,14 @@ class QProcess;
 // One request: the path's bytes in lower-case hex and "\n".
 QByteArray EncodeProbeRequest(const QByteArray& nativePath);
 
-// One reply line (without its "\n"): "R <path> <length> <size> <error>", each field hex or "-".
+// One reply line (without its "\n"): "R <path> <length> <size> <error> <streams>", each field hex
+// or "-".
 struct ProbeReply {
     QByteArray path; // the native bytes of the path it answers
     QString length;
     QString size;
     QString error;
+    QString streams;
 };
 // The reply, or nothing when the line is not one.
 std::optional<ProbeReply> ParseProbeReply(QByteArrayView line);

@@ -4,17 +4,21 @@
 // One request per line on standard input, one reply per line on standard output, in order:
 //   request  the path's bytes in lower-case hex, then "\n" (so any name travels: newlines, quotes,
 //            a leading dash, bytes that are not UTF-8)
-//   reply    "R <path> <length> <size> <error>\n", each field the lower-case hex of its bytes, or
-//            "-" when it is empty
+//   reply    "R <path> <length> <size> <error> <streams>\n", each field the lower-case hex of its
+//            bytes, or "-" when it is empty
 // length and size are the texts the encoder prints for the file ("00:00:03.00" or "N/A", and the
 // frame-size field of the first video stream such as " 320x240 [SAR 1:1 DAR 4:3]"): the stream
 // description is made by the same library calls the encoder makes and cut the same way. error
-// says why a file could not be read (empty on success).
+// says why a file could not be read (empty on success). streams lists every stream of the file as
+// "<type>:<kind>:<codec>:<language>", separated by blanks: type v, a, s, d, t or x (video, audio,
+// subtitle, data, attachment, other); kind, for a subtitle, t (text), b (bitmap) or u (this build
+// cannot decode it), else "-"; the codec's name; the three-letter language tag or nothing.
 //
 // The prober ends when its standard input closes and when the program that started it dies. It
 // never opens anything but a regular file, so a pipe or a device named like a video cannot hold it.
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
@@ -90,7 +94,7 @@ std::string FirstBefore(const std::string& s, size_t c) {
 }
 
 struct Result {
-    std::string length, size, error;
+    std::string length, size, error, streams;
 };
 
 // The same cut the program makes over the encoder's report of path.
@@ -110,6 +114,69 @@ Result Cut(const std::string& text, const std::string& path) {
         s = From(s, FieldCommaPos(s) + 1);
     result.size = FirstBefore(s, FieldCommaPos(s));
     return result;
+}
+
+// ---- what each stream is ----
+
+char TypeLetter(AVMediaType type) {
+    switch (type) {
+    case AVMEDIA_TYPE_VIDEO:
+        return 'v';
+    case AVMEDIA_TYPE_AUDIO:
+        return 'a';
+    case AVMEDIA_TYPE_SUBTITLE:
+        return 's';
+    case AVMEDIA_TYPE_DATA:
+        return 'd';
+    case AVMEDIA_TYPE_ATTACHMENT:
+        return 't';
+    default:
+        return 'x';
+    }
+}
+
+// A subtitle is text only when it is nothing else: a codec that may give either (teletext) gives
+// pictures unless told otherwise.
+char SubtitleKind(AVCodecID id) {
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(id);
+    if (!descriptor || !avcodec_find_decoder(id))
+        return 'u';
+    if (descriptor->props & AV_CODEC_PROP_BITMAP_SUB)
+        return 'b';
+    return (descriptor->props & AV_CODEC_PROP_TEXT_SUB) ? 't' : 'u';
+}
+
+std::string Language(const AVDictionary* metadata) {
+    const AVDictionaryEntry* entry = av_dict_get(metadata, "language", nullptr, 0);
+    if (!entry || std::strlen(entry->value) != 3)
+        return {};
+    std::string tag(entry->value);
+    for (char& c : tag) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c < 'a' || c > 'z')
+            return {};
+    }
+    return tag;
+}
+
+std::string Streams(const AVFormatContext* ic) {
+    std::string out;
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        const AVStream* st = ic->streams[i];
+        const AVCodecParameters* par = st->codecpar;
+        const char type = TypeLetter(par->codec_type);
+        if (!out.empty())
+            out += ' ';
+        out += type;
+        out += ':';
+        out += type == 's' ? SubtitleKind(par->codec_id) : '-';
+        out += ':';
+        out += avcodec_get_name(par->codec_id);
+        out += ':';
+        out += Language(st->metadata);
+    }
+    return out;
 }
 
 // ---- reading a file through a descriptor we opened ourselves ----
@@ -147,11 +214,11 @@ Result Probe(const std::string& path) {
     // Non-blocking, so that opening a pipe or a device cannot wait; a regular file reads the same.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return {{}, {}, std::strerror(errno)};
+        return {{}, {}, std::strerror(errno), {}};
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        return {{}, {}, "not a regular file"};
+        return {{}, {}, "not a regular file", {}};
     }
 
     constexpr int kBufferSize = 32768;
@@ -166,7 +233,7 @@ Result Probe(const std::string& path) {
             av_free(buffer);
         avio_context_free(&io);
         close(fd);
-        return {{}, {}, "out of memory"};
+        return {{}, {}, "out of memory", {}};
     }
     ic->pb = io;
 
@@ -188,6 +255,7 @@ Result Probe(const std::string& path) {
             av_dump_format(ic, 0, path.c_str(), 0);
             gCapturing = false;
             result = Cut(gCapture, path);
+            result.streams = Streams(ic);
         }
         avformat_close_input(&ic);
     }
@@ -246,8 +314,8 @@ int main() {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent)
         return 0;
-    // A hostile file must not take the machine's memory with it. (Under AddressSanitizer the shadow
-    // memory alone reserves far more address space, so the sanitizer's own limits stand instead.)
+        // A hostile file must not take the machine's memory with it. (Under AddressSanitizer the shadow
+        // memory alone reserves far more address space, so the sanitizer's own limits stand instead.)
 #ifndef __SANITIZE_ADDRESS__
     const rlimit memory{rlim_t(2) << 30, rlim_t(2) << 30};
     setrlimit(RLIMIT_AS, &memory);
@@ -266,9 +334,9 @@ int main() {
         const bool valid = Unhex(request, path);
         if (!valid)
             path.clear();
-        const Result r = valid ? Probe(path) : Result{{}, {}, "bad request"};
-        const std::string reply =
-            "R " + Hex(path) + ' ' + Hex(r.length) + ' ' + Hex(r.size) + ' ' + Hex(r.error) + '\n';
+        const Result r = valid ? Probe(path) : Result{{}, {}, "bad request", {}};
+        const std::string reply = "R " + Hex(path) + ' ' + Hex(r.length) + ' ' + Hex(r.size) + ' ' +
+                                  Hex(r.error) + ' ' + Hex(r.streams) + '\n';
         if (std::fwrite(reply.data(), 1, reply.size(), stdout) != reply.size() || std::fflush(stdout) != 0)
             break;
     }

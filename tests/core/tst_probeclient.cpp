@@ -51,47 +51,41 @@ private slots:
         QTest::addColumn<QString>("length");
         QTest::addColumn<QString>("size");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("streams");
         const QByteArray p = QByteArray("/v/a\nb.avi").toHex();
+        const QByteArray streams = QByteArray("v:-:h264: s:b:dvd_subtitle:deu").toHex();
         QTest::newRow("full") << "R " + p + " " + QByteArray("00:00:03.00").toHex() + " " +
-                                     QByteArray(" 320x240").toHex() + " -"
+                                     QByteArray(" 320x240").toHex() + " - " + streams
                               << true << QByteArray("/v/a\nb.avi") << "00:00:03.00"
                               << " 320x240"
-                              << "";
-        QTest::newRow("failed") << "R " + p + " - - " + QByteArray("No such file").toHex() << true
+                              << ""
+                              << "v:-:h264: s:b:dvd_subtitle:deu";
+        QTest::newRow("failed") << "R " + p + " - - " + QByteArray("No such file").toHex() + " -" << true
                                 << QByteArray("/v/a\nb.avi") << ""
                                 << ""
-                                << "No such file";
+                                << "No such file"
+                                << "";
         QTest::newRow("bytes that are not UTF-8 in the path")
-            << QByteArray("R 2f78ff - - -") << true << QByteArray("/x\xff") << ""
+            << QByteArray("R 2f78ff - - - -") << true << QByteArray("/x\xff") << ""
+            << ""
             << ""
             << "";
-        QTest::newRow("empty line") << QByteArray() << false << QByteArray() << ""
-                                    << ""
-                                    << "";
-        QTest::newRow("four fields") << "R " + p + " - -" << false << QByteArray() << ""
-                                     << ""
-                                     << "";
-        QTest::newRow("six fields") << "R " + p + " - - - -" << false << QByteArray() << ""
-                                    << ""
-                                    << "";
-        QTest::newRow("other tag") << "X " + p + " - - -" << false << QByteArray() << ""
-                                   << ""
-                                   << "";
-        QTest::newRow("empty field") << "R " + p + "  - -" << false << QByteArray() << ""
-                                     << ""
-                                     << "";
-        QTest::newRow("odd hex") << QByteArray("R 2f7 - - -") << false << QByteArray() << ""
-                                 << ""
-                                 << "";
-        QTest::newRow("upper-case hex") << QByteArray("R 2F78 - - -") << false << QByteArray() << ""
-                                        << ""
-                                        << "";
-        QTest::newRow("not hex") << QByteArray("R 2fzz - - -") << false << QByteArray() << ""
-                                 << ""
-                                 << "";
-        QTest::newRow("carriage return") << "R " + p + " - - -\r" << false << QByteArray() << ""
-                                         << ""
-                                         << "";
+        const QList<std::pair<const char*, QByteArray>> refused = {
+            {"empty line", QByteArray()},
+            {"five fields (a prober of an older build)", "R " + p + " - - -"},
+            {"seven fields", "R " + p + " - - - - -"},
+            {"other tag", "X " + p + " - - - -"},
+            {"empty field", "R " + p + "  - - -"},
+            {"odd hex", "R 2f7 - - - -"},
+            {"upper-case hex", "R 2F78 - - - -"},
+            {"not hex", "R 2fzz - - - -"},
+            {"carriage return", "R " + p + " - - - -\r"},
+        };
+        for (const auto& [name, line] : refused)
+            QTest::newRow(name) << line << false << QByteArray() << ""
+                                << ""
+                                << ""
+                                << "";
     }
     void parseReply() {
         QFETCH(QByteArray, line);
@@ -104,10 +98,12 @@ private slots:
         QFETCH(QString, length);
         QFETCH(QString, size);
         QFETCH(QString, error);
+        QFETCH(QString, streams);
         QCOMPARE(reply->path, path);
         QCOMPARE(reply->length, length);
         QCOMPARE(reply->size, size);
         QCOMPARE(reply->error, error);
+        QCOMPARE(reply->streams, streams);
         QCOMPARE(EncodeProbeRequest(path), path.toHex() + '\n');
     }
 

@@ -5,8 +5,8 @@
 //   "bad"    empty length and size, error "Invalid data found when processing input"
 //   "slow"   answer after 300 ms
 //   "pid"    length: this process's id (so a test can kill it)
-// Any other path: length "00:00:10.00", size " 320x240". With RW_FAKE_PROBER_LOG set, every path
-// asked about is appended to that file, one hex line each.
+// Any other path: length "00:00:10.00", size " 320x240", one video and one audio stream. With
+// RW_FAKE_PROBER_LOG set, every path asked about is appended to that file, one hex line each.
 #include <QByteArray>
 #include <QFile>
 #include <QThread>
@@ -36,7 +36,7 @@ int main() {
             if (log.open(QIODevice::Append))
                 log.write(hex + '\n');
         }
-        QByteArray length = "00:00:10.00", size = " 320x240", error;
+        QByteArray length = "00:00:10.00", size = " 320x240", error, streams = "v:-:h264: a:-:aac:eng";
         if (path.contains("crash"))
             std::abort();
         if (path.contains("hang"))
@@ -47,12 +47,13 @@ int main() {
         if (path.contains("bad")) {
             length.clear();
             size.clear();
+            streams.clear();
             error = "Invalid data found when processing input";
         }
         if (path.contains("pid"))
             length = QByteArray::number(getpid());
-        const QByteArray reply =
-            "R " + Field(path) + ' ' + Field(length) + ' ' + Field(size) + ' ' + Field(error) + '\n';
+        const QByteArray reply = "R " + Field(path) + ' ' + Field(length) + ' ' + Field(size) + ' ' +
+                                 Field(error) + ' ' + Field(streams) + '\n';
         std::fwrite(reply.constData(), 1, size_t(reply.size()), stdout);
         std::fflush(stdout);
     }
