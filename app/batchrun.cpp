@@ -4,6 +4,7 @@
 #include "app/outputnaming.h"
 #include "app/progressparse.h"
 #include "app/runleftovers.h"
+#include "app/streamfacts.h"
 #include "app/taskcommand.h"
 #include "app/tasktext.h"
 
@@ -199,10 +200,10 @@ void BatchRun::Impl::startTask(const BatchTask& task) {
         clipArgs << QStringLiteral("-ss") << rec.ClipStartText;
     if (rec.ClipLengthSec != rec.LengthSec)
         clipArgs << QStringLiteral("-t") << QString::number(RoundHalfEven(rec.ClipLengthSec));
+    const QString switches = TaskSwitches(settings.switches, settings.profileExt, task.streams);
     const QStringList args = QStringList{QStringLiteral("-y"), QStringLiteral("-i"), rec.InputFile} +
-                             EncoderProcess::splitSwitches(settings.switches) + clipArgs +
-                             QStringList{run->temp};
-    const QString commandLine = TaskCommandText(rec, settings.switches, run->target);
+                             EncoderProcess::splitSwitches(switches) + clipArgs + QStringList{run->temp};
+    const QString commandLine = TaskCommandText(rec, switches, run->target);
 
     run->process = std::make_unique<EncoderProcess>(settings.encoderPath);
     TaskRun* raw = run.get();

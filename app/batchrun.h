@@ -19,6 +19,9 @@ struct BatchTask {
     // The folder below the output folder that the output goes to ("" or "a/b/", as found below an
     // added folder); made when the task starts. A text leading out of the output folder counts as "".
     QString subfolder;
+    // What the source's streams are, as the prober told (see app/streamfacts.h); empty when unknown.
+    // A profile that keeps every track gets the switches these call for.
+    QString streams;
 };
 
 struct BatchSettings {

@@ -24,6 +24,7 @@ const QString kVersionKey = QStringLiteral("version");
 const QString kTasksKey = QStringLiteral("tasks");
 const QString kStatusTipKey = QStringLiteral("StatusTip");
 const QString kSubfolderKey = QStringLiteral("Subfolder");
+const QString kStreamsKey = QStringLiteral("Streams");
 
 struct TextField {
     const char* key;
@@ -150,6 +151,10 @@ TaskListParse ParseTaskList(const QByteArray& bytes) {
         if ((!subfolder.isUndefined() && !subfolder.isString()) || !subfolder.toString().isValidUtf16())
             return Damaged(QStringLiteral("task %1: %2 is not a text").arg(i + 1).arg(kSubfolderKey));
         task.subfolder = SafeSubfolder(subfolder.toString());
+        const QJsonValue streams = object.value(kStreamsKey);
+        if ((!streams.isUndefined() && !streams.isString()) || !streams.toString().isValidUtf16())
+            return Damaged(QStringLiteral("task %1: %2 is not a text").arg(i + 1).arg(kStreamsKey));
+        task.streams = streams.toString();
         if (task.rec.StatusText == kStatusConverting)
             task.rec.StatusText = kStatusStop;
         result.tasks.append(task);
@@ -187,6 +192,8 @@ QByteArray SerializeTaskList(const QVector<SavedTask>& tasks) {
             member(QLatin1String("StatusTip"), tasks[i].statusTip);
         if (!tasks[i].subfolder.isEmpty())
             member(QLatin1String("Subfolder"), tasks[i].subfolder);
+        if (!tasks[i].streams.isEmpty())
+            member(QLatin1String("Streams"), tasks[i].streams);
         out += '}';
     }
     out += "\n]\n}\n";
@@ -205,6 +212,7 @@ QVector<SavedTask> SnapshotTasks(const TaskListModel& model) {
             task.rec.*kFields[sub + 1].field = model.subItem(row, sub);
         task.statusTip = model.statusToolTip(row);
         task.subfolder = model.subfolder(row);
+        task.streams = model.streams(row);
         tasks.append(task);
     }
     return tasks;
@@ -224,6 +232,8 @@ void AppendTasks(TaskListModel& model, const QVector<SavedTask>& tasks) {
             model.setStatusToolTip(row, task.statusTip);
         if (!task.subfolder.isEmpty())
             model.setSubfolder(row, task.subfolder);
+        if (!task.streams.isEmpty())
+            model.setStreams(row, task.streams);
     }
 }
 

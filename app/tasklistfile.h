@@ -20,6 +20,7 @@ struct SavedTask {
     ltvItemData rec;
     QString statusTip;
     QString subfolder; // below the output folder, "" or "a/b/"
+    QString streams;   // the source's stream facts; empty when not known
 };
 
 // The format this build writes. A file with a higher version was written by a newer program.

@@ -44,7 +44,7 @@ int TaskListModel::appendTask(const QString& caption) {
     QStringList sub;
     for (int i = 0; i < kSubItems; ++i)
         sub.append(QString());
-    rows_.append(Row{caption, sub, {}, {}, -1});
+    rows_.append(Row{caption, sub, {}, {}, {}, -1});
     ++captionCount_[caption];
     endInsertRows();
     return row;
@@ -135,6 +135,17 @@ void TaskListModel::setSubfolder(int row, const QString& folder) {
         return;
     rows_[row].subfolder = folder;
     emit hiddenTextChanged(row, -1);
+}
+
+QString TaskListModel::streams(int row) const {
+    return (row >= 0 && row < rows_.size()) ? rows_[row].streams : QString();
+}
+
+void TaskListModel::setStreams(int row, const QString& facts) {
+    if (row < 0 || row >= rows_.size() || rows_[row].streams == facts)
+        return;
+    rows_[row].streams = facts;
+    emit hiddenTextChanged(row, -2);
 }
 
 int TaskListModel::progress(int row) const {

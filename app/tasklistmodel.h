@@ -29,7 +29,8 @@ public:
     int appendTask(const QString& caption);
     void removeTask(int row);
     void clearTasks();
-    // Exchanges the caption, the ten sub-items, the status tool tip and the subfolder of two rows.
+    // Exchanges the caption, the ten sub-items, the status tool tip, the subfolder and the stream
+    // facts of two rows.
     void swapTasks(int a, int b);
 
     QString caption(int row) const;
@@ -43,6 +44,10 @@ public:
     // task came from a folder added with its subfolders. Travels with the row.
     QString subfolder(int row) const;
     void setSubfolder(int row, const QString& folder);
+    // What the source's streams are, as the prober told (see app/streamfacts.h); empty until then.
+    // Travels with the row.
+    QString streams(int row) const;
+    void setStreams(int row, const QString& facts);
     // The percentage the "Status" cell shows as a bar; -1 when none (the task is not converting).
     int progress(int row) const;
     void setProgress(int row, int percent);
@@ -51,7 +56,8 @@ public:
     int findCaption(const QString& text) const;
 
 signals:
-    // A sub-item without a column changed (dataChanged covers the shown ones); -1 for the subfolder.
+    // A sub-item without a column changed (dataChanged covers the shown ones); -1 for the subfolder,
+    // -2 for the stream facts.
     void hiddenTextChanged(int row, int subItem);
 
 private:
@@ -60,6 +66,7 @@ private:
         QStringList sub; // always kSubItems entries
         QString statusTip;
         QString subfolder;
+        QString streams;
         int progress = -1;
     };
     void forgetCaption(const QString& caption);

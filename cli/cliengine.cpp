@@ -6,7 +6,9 @@
 #include "app/taskcommand.h"
 #include "app/tasktext.h"
 
+#include <QEventLoop>
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -45,6 +47,29 @@ QStringList CliPlannedTargets(const CliRunSettings& settings, const QVector<CliT
     return targets;
 }
 
+void CliProbeTasks(const CliRunSettings& settings, QVector<CliTask>& tasks) {
+    ProbeClient prober(settings.proberPath);
+    QHash<QString, ProbeResult> results;
+    QEventLoop loop;
+    QObject::connect(&prober, &ProbeClient::probed, &loop,
+                     [&](const QString& path, const ProbeResult& result) { results.insert(path, result); });
+    QObject::connect(&prober, &ProbeClient::idle, &loop, &QEventLoop::quit);
+    QSet<QString> asked;
+    for (const CliTask& task : tasks) {
+        if (!asked.contains(task.rec.InputFile)) {
+            asked.insert(task.rec.InputFile);
+            prober.probe(task.rec.InputFile);
+        }
+    }
+    if (!asked.isEmpty())
+        loop.exec();
+    for (CliTask& task : tasks) {
+        const ProbeResult result = results.value(task.rec.InputFile);
+        task.rec = NewTaskRecord(task.rec.InputFile, result.LengthText, result.SizeText, settings.profileExt);
+        task.streams = result.StreamsText;
+    }
+}
+
 struct CliEngine::Impl {
     BatchRun batch;
     std::unique_ptr<ProbeClient> prober;
@@ -77,6 +102,7 @@ void CliEngine::start(const CliRunSettings& settings, const QVector<CliTask>& ta
         batch.row = i;
         batch.rec = tasks.at(i).rec;
         batch.subfolder = tasks.at(i).subfolder;
+        batch.streams = tasks.at(i).streams;
         d->tasks.append(batch);
         d->waiting[batch.rec.InputFile].append(i);
     }
@@ -90,6 +116,7 @@ void CliEngine::start(const CliRunSettings& settings, const QVector<CliTask>& ta
                     BatchTask& task = d->tasks[i];
                     task.rec = NewTaskRecord(task.rec.InputFile, result.LengthText, result.SizeText,
                                              d->settings.profileExt);
+                    task.streams = result.StreamsText;
                 }
                 if (d->waiting.isEmpty() && !d->converting) {
                     d->converting = true;

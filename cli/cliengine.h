@@ -14,6 +14,7 @@
 struct CliTask {
     ltvItemData rec;
     QString subfolder;
+    QString streams; // the source's stream facts (see app/streamfacts.h), once probed
 };
 
 struct CliRunSettings {
@@ -30,6 +31,10 @@ struct CliRunSettings {
 // The output folders and final targets of tasks, as a run would name them, without writing
 // anything: for a dry run.
 QStringList CliPlannedTargets(const CliRunSettings& settings, const QVector<CliTask>& tasks);
+
+// Probes every task's source and waits for the answers (for a dry run, which shows what a run
+// would do): each record is made again with the length found, and the stream facts are kept.
+void CliProbeTasks(const CliRunSettings& settings, QVector<CliTask>& tasks);
 
 class CliEngine : public QObject {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "app/inputwalk.h"
 #include "app/sourcecheck.h"
+#include "app/streamfacts.h"
 #include "app/taskcommand.h"
 #include "app/tasktext.h"
 #include "cli/signalwatch.h"
@@ -26,7 +27,7 @@ QVector<CliTask> GatherTasks(const CliOptions& options) {
             std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
             return;
         }
-        tasks.append({NewTaskRecord(path, QString(), QString(), options.profile.profileExt), subfolder});
+        tasks.append({NewTaskRecord(path, QString(), QString(), options.profile.profileExt), subfolder, {}});
     };
     for (const QString& input : options.inputs) {
         if (QFileInfo(input).isDir())
@@ -54,12 +55,15 @@ CliRunSettings RunSettings(const CliOptions& options) {
 
 } // namespace
 
-void PrintDryRun(const CliOptions& options, const QVector<CliTask>& tasks) {
+void PrintDryRun(const CliOptions& options, QVector<CliTask> tasks) {
     const CliRunSettings settings = RunSettings(options);
+    // The tracks of each source decide some switches (a subtitle left out, a language rewritten).
+    CliProbeTasks(settings, tasks);
     const QStringList targets = CliPlannedTargets(settings, tasks);
     for (int i = 0; i < tasks.size(); ++i) {
+        const QString switches = TaskSwitches(settings.switches, settings.profileExt, tasks.at(i).streams);
         const QString line = u'"' + options.encoderPath + u'"' +
-                             TaskCommandText(tasks.at(i).rec, settings.switches, targets.at(i)) + u'\n';
+                             TaskCommandText(tasks.at(i).rec, switches, targets.at(i)) + u'\n';
         const QByteArray bytes = line.toLocal8Bit();
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     }

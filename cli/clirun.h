@@ -21,8 +21,8 @@ constexpr int kExitInterrupted = 130;
 // what it has, once a signal has arrived.
 QVector<CliTask> GatherTasks(const CliOptions& options);
 
-// Prints the encoder command line of every task, converting nothing.
-void PrintDryRun(const CliOptions& options, const QVector<CliTask>& tasks);
+// Prints the encoder command line of every task, converting nothing (the sources are probed).
+void PrintDryRun(const CliOptions& options, QVector<CliTask> tasks);
 
 class CliRun : public QObject {
     Q_OBJECT

@@ -1,9 +1,11 @@
 // The prober's replies as the client reads them, and the requests it writes: any line is parsed or
-// refused without a crash, and any path travels through a request and back in a reply intact.
+// refused without a crash, its stream facts make sound switches, and any path travels through a
+// request and back in a reply intact.
 
 #include "fuzzsupport.h"
 
 #include "app/probeclient.h"
+#include "app/streamfacts.h"
 
 #include <QByteArray>
 
@@ -17,16 +19,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A reply that was read names a path that a request can carry again.
         const QByteArray again = EncodeProbeRequest(reply->path);
         FUZZ_CHECK(again.endsWith('\n') && again.count('\n') == 1);
+        // Its stream facts read the same once written again, and make switches without a blank in
+        // any argument.
+        const QVector<StreamFact> facts = ParseStreamFacts(reply->streams);
+        FUZZ_CHECK(ParseStreamFacts(StreamFactsText(facts)) == facts);
+        for (const char* ext : {".mkv", ".mov", ".mp4"}) {
+            const QString extra =
+                StreamSwitches(QStringLiteral(" -map 0:a? -map 0:s?"), QLatin1String(ext), reply->streams);
+            FUZZ_CHECK(extra.isEmpty() || (extra.startsWith(u' ') && !extra.contains(QLatin1String("  ")) &&
+                                           !extra.contains(u'"')));
+        }
     }
 
     // Any bytes as a path: newlines, blanks, NUL, bytes that are not UTF-8.
     const QByteArray request = EncodeProbeRequest(bytes);
     FUZZ_CHECK(request.endsWith('\n') && request.count('\n') == 1 && !request.contains(' '));
     const QByteArray hex = request.chopped(1);
-    const QByteArray reply = "R " + (hex.isEmpty() ? QByteArray("-") : hex) + " - - -";
+    const QByteArray reply = "R " + (hex.isEmpty() ? QByteArray("-") : hex) + " - - - -";
     const std::optional<ProbeReply> parsed = ParseProbeReply(QByteArrayView(reply));
     FUZZ_CHECK(parsed.has_value());
     FUZZ_CHECK(parsed->path == bytes);
-    FUZZ_CHECK(parsed->length.isEmpty() && parsed->size.isEmpty() && parsed->error.isEmpty());
+    FUZZ_CHECK(parsed->length.isEmpty() && parsed->size.isEmpty() && parsed->error.isEmpty() &&
+               parsed->streams.isEmpty());
     return 0;
 }

@@ -16,7 +16,7 @@ QStringList texts(const SavedTask& t) {
     const ltvItemData& r = t.rec;
     return {r.InputFile,   r.LengthText,    r.SizeText,    r.StatusText,     r.NewFileName,
             r.OutputExt,   r.StartTimeText, r.EndTimeText, r.ClipLengthText, r.ClipStartText,
-            r.ClipEndText, t.statusTip,     t.subfolder};
+            r.ClipEndText, t.statusTip,     t.subfolder,   t.streams};
 }
 
 } // namespace

@@ -153,10 +153,11 @@ void TMainForm::RestoreTaskList() {
     const QString path = UserFiles::StateDir(AppDir) + TaskListFileName();
     const TaskListLoad load = LoadTaskList(path);
     AppendTasks(*taskModel_, load.tasks);
-    // A row whose probe had not answered when the program ended is probed again.
+    // A row whose probe had not answered when the program ended is probed again, and so is one
+    // saved without its stream facts (by an older build, or from a file that could not be read):
+    // that one keeps its fields and takes only the facts.
     for (int row = 0; row < taskModel_->rowCount(); ++row) {
-        if (taskModel_->subItem(row, 0).isEmpty() && taskModel_->subItem(row, 1).isEmpty() &&
-            taskModel_->subItem(row, 5).isEmpty())
+        if (RowAwaitsProbeFields(row) || taskModel_->streams(row).isEmpty())
             probeClient_->probe(taskModel_->caption(row));
     }
     if (!load.message.isEmpty())

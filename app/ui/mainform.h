@@ -285,6 +285,8 @@ private:
     void CreateProber();
     void onProbed(const QString& path, const ProbeResult& result);
     bool rowsAwaitProbes() const; // some row's length and size are still to come
+    // The row has none of the fields a probe fills (its probe has not answered yet).
+    bool RowAwaitsProbeFields(int row) const;
     // Run wiring (mainform_run.cpp).
     void onTaskStarted(int row, const QString& fileName, const QString& commandLine);
     void onProgress(int currentPercent, int totalPercent);

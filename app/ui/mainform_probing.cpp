@@ -34,7 +34,11 @@ void TMainForm::CreateProber() {
 void TMainForm::onProbed(const QString& path, const ProbeResult& result) {
     // Found by path: the row may have moved, or be gone, since the file was added.
     const int row = taskModel_->findCaption(path);
-    if (row >= 0) {
+    if (row >= 0)
+        taskModel_->setStreams(row, result.StreamsText);
+    // A row restored with its fields keeps them (and the clip the user chose); it was asked about
+    // only for its stream facts.
+    if (row >= 0 && RowAwaitsProbeFields(row)) {
         const QString start = QStringLiteral("00:00:00.0");
         const std::pair<int, QString> fields[] = {{0, result.LengthText}, {1, result.SizeText},   {5, start},
                                                   {6, result.LengthText}, {7, result.LengthText}, {8, start},
@@ -54,6 +58,11 @@ void TMainForm::onProbed(const QString& path, const ProbeResult& result) {
         startAfterProbes_ = false;
         StartRunAfterProbes();
     }
+}
+
+bool TMainForm::RowAwaitsProbeFields(int row) const {
+    return taskModel_->subItem(row, 0).isEmpty() && taskModel_->subItem(row, 1).isEmpty() &&
+           taskModel_->subItem(row, 5).isEmpty();
 }
 
 bool TMainForm::rowsAwaitProbes() const {

@@ -123,6 +123,7 @@ void TMainForm::RunBatch(const QString& switches) {
         task.row = row;
         GetTaskData(row, selAll, task.rec);
         task.subfolder = taskModel_->subfolder(row);
+        task.streams = taskModel_->streams(row);
         tasks.append(task);
     }
 

@@ -2,6 +2,7 @@
 // against the real encoder on generated clips.
 
 #include "app/batchrun.h"
+#include "app/encoderprocess.h"
 #include "app/outputnaming.h"
 #include "app/runleftovers.h"
 #include "app/tasktext.h"
@@ -112,6 +113,7 @@ private slots:
     void unknownLengthCountsForNothing();
     void clipSwitches_data();
     void clipSwitches();
+    void streamSwitchesFollowEachSource();
     void failedTaskLeavesFilesAlone_data();
     void failedTaskLeavesFilesAlone();
     void stopDuringTask();
@@ -336,6 +338,30 @@ void TestBatchRun::clipSwitches() {
     QCOMPARE(runs[0].mid(0, runs[0].size() - 1), expected);
     QCOMPARE(rec.commandLines.value(0), QStringLiteral(" -y -i \"%1\"").arg(src("in put.avi")) + s.switches +
                                             text + QStringLiteral(" \"%1\"").arg(out("one.mp4")));
+}
+
+// Each task gets the switches its own source's tracks call for, after the profile's and before the
+// clip's, in what it runs and in what it shows.
+void TestBatchRun::streamSwitchesFollowEachSource() {
+    BatchRun run;
+    Recorder rec;
+    rec.attach(run);
+    BatchSettings s = settings();
+    s.switches = QStringLiteral(" -map 0:v:0? -map 0:a? -map 0:s? -c:s mov_text");
+    BatchTask pictures = task(0, "disc.mkv", "disc", 30, 10);
+    pictures.streams = QStringLiteral("v:-:mpeg2video: a:-:ac3:eng s:b:dvd_subtitle:eng s:t:subrip:eng");
+    BatchTask unknown = task(1, "other.mkv", "other", 30);
+    run.start(s, {pictures, unknown});
+    QTRY_COMPARE_WITH_TIMEOUT(rec.finishes, 1, 10000);
+
+    const QList<QStringList> runs = log();
+    QCOMPARE(runs.size(), 2);
+    const QStringList profile = EncoderProcess::splitSwitches(s.switches);
+    const QStringList added{"-map", "-0:s:0", "-ss", "00:00:10", "-t", "20"};
+    QCOMPARE(runs[0].mid(3, runs[0].size() - 4), profile + added);
+    QCOMPARE(runs[1].mid(3, runs[1].size() - 4), profile);
+    QVERIFY2(rec.commandLines.value(0).contains(s.switches + QStringLiteral(" -map -0:s:0 -ss ")),
+             qPrintable(rec.commandLines.value(0)));
 }
 
 void TestBatchRun::failedTaskLeavesFilesAlone_data() {

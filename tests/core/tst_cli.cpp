@@ -296,6 +296,30 @@ private slots:
         QVERIFY(plain.err.contains("Invalid data"));
     }
 
+    // A ripped disc's picture subtitles cannot go into MP4: the run leaves them out and completes,
+    // and the dry run shows the same command line, found by probing the source.
+    void pictureSubtitlesAreLeftOut() {
+        const QString pictures = work_.filePath("clips/pictures.mkv");
+        const QString disc = work_.filePath("clips/disc.mkv");
+        QCOMPARE(QProcess::execute(QStringLiteral(RW_MAKE_BITMAP_SUBTITLES), {pictures, "eng", "1"}), 0);
+        QCOMPARE(QProcess::execute(QStringLiteral(RW_FFMPEG), {"-v", "error", "-y", "-i", clipA_, "-i", pictures,
+                                                                "-map", "0", "-map", "1", "-c", "copy", disc}),
+                 0);
+        const QString out = freshDir("out");
+        const CliResult r = run({"-p", kProfile, "-o", "out", "--json", "clips/disc.mkv"});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err + r.out));
+        QCOMPARE(FfprobeField(out + "/disc.mp4", "stream=codec_name"), QStringLiteral("h264"));
+        QCOMPARE(FfprobeField(out + "/disc.mp4", "stream=codec_name", "s"), QString());
+        QString command;
+        for (const QJsonObject& e : JsonLines(r.out)) {
+            if (e["event"] == "task-started")
+                command = '"' + program_.encoderPath() + '"' + e["command"].toString();
+        }
+        QVERIFY2(command.contains(" -map 0:s? -c:s mov_text -map -0:s:0 "), qPrintable(command));
+        const CliResult dry = run({"-p", kProfile, "-o", "out", "--dry-run", "clips/disc.mkv"});
+        QCOMPARE(dry.out.trimmed(), command);
+    }
+
     // The defaults come from the preferences; a dry run names the targets and writes nothing.
     void dryRunWithPreferences() {
         const QString out = freshDir("prefs-out");

@@ -4,6 +4,7 @@
 // with the encoder's reason and leave nothing behind. Prints one table of profile, file, result, time.
 
 #include "app/batchrun.h"
+#include "app/probeclient.h"
 #include "app/tasktext.h"
 #include "profiles/profile.h"
 #include "profiles/switches.h"
@@ -71,9 +72,13 @@ double CountedSeconds(const QString& path) {
     return frames * rate[1].toDouble() / rate[0].toDouble();
 }
 
+// Tasks as the program makes them: with the stream facts of the real prober.
+QHash<QString, QString> gStreams;
+
 BatchTask TaskFor(int row, const CorpusFile& file) {
     BatchTask t;
     t.row = row;
+    t.streams = gStreams.value(file.path);
     t.rec.InputFile = file.path;
     t.rec.NewFileName = QFileInfo(file.path).completeBaseName();
     t.rec.LengthSec = file.readable ? file.seconds : -1;
@@ -111,6 +116,13 @@ QMap<int, Outcome> RunBatch(const QString& switches, const QString& ext, const Q
     while (!finished && !deadline.hasExpired())
         QTest::qWait(20);
     return outcomes;
+}
+
+// Language tags with the terminological form where a language has two ("ger" is "deu"): MOV stores
+// whichever of the two it has a number for.
+QString SameForm(QString tags) {
+    return tags.replace(QLatin1String("ger"), QLatin1String("deu"))
+        .replace(QLatin1String("fre"), QLatin1String("fra"));
 }
 
 // The shown defaults of a profile, with one row's choice changed when key is given.
@@ -152,6 +164,23 @@ private slots:
         QVERIFY(QDir().mkpath(tmp_.filePath("corpus")));
         corpus_ = MakeCorpus(tmp_.filePath("corpus"));
         QVERIFY(!corpus_.isEmpty());
+        ProbeClient prober(QStringLiteral(RW_PROBER));
+        QSignalSpy idle(&prober, &ProbeClient::idle);
+        connect(&prober, &ProbeClient::probed, this,
+                [](const QString& path, const ProbeResult& result) { gStreams[path] = result.StreamsText; });
+        for (const CorpusFile& f : corpus_)
+            prober.probe(f.path);
+        QVERIFY(idle.wait(60000));
+    }
+
+    // What the prober tells of each track, read by the encoder's own library.
+    void proberKnowsTheTracks() {
+        QCOMPARE(gStreams.value(file("3 audio + 2 subtitles").path),
+                 QStringLiteral("v:-:h264: a:-:aac:eng a:-:aac:deu a:-:aac:fra s:t:subrip:eng s:t:subrip:deu "
+                                "t:-:ttf:"));
+        QCOMPARE(gStreams.value(file("bitmap + text subtitles").path),
+                 QStringLiteral("v:-:h264: a:-:aac:deu s:b:dvd_subtitle:deu s:t:subrip:eng"));
+        QCOMPARE(gStreams.value(file("unreadable").path), QString());
     }
 
     void cleanupTestCase() {
@@ -294,24 +323,68 @@ private slots:
         const MediaFacts facts = ProbeFacts(out);
         QCOMPARE(facts.count("video"), 1);
         QCOMPARE(facts.count("audio"), audio);
-        if (audio == 3 &&
-            ext == ".mov") // its languages are Macintosh codes, and the encoder has none for "deu"
-            QEXPECT_FAIL("MOV default", "MOV keeps only the languages it has a Macintosh code for", Continue);
         if (audio == 3 && ext != ".avi") // AVI has no place for a language
-            QCOMPARE(facts.languagesOf("audio"), QStringLiteral("eng deu fra"));
+            QCOMPARE(SameForm(facts.languagesOf("audio")), QStringLiteral("eng deu fra"));
         if (streams == "First video and audio")
             return; // the encoder's own choice of subtitles
         if (subtitleCodec.isEmpty()) {
             QCOMPARE(facts.count("subtitle"), 0);
         } else {
             QCOMPARE(facts.codecsOf("subtitle"), subtitleCodec + " " + subtitleCodec);
-            if (ext == ".mov")
-                QEXPECT_FAIL("MOV default", "MOV keeps only the languages it has a Macintosh code for",
-                             Continue);
-            QCOMPARE(facts.languagesOf("subtitle"), QStringLiteral("eng deu"));
+            QCOMPARE(SameForm(facts.languagesOf("subtitle")), QStringLiteral("eng deu"));
         }
         if (ext == ".mkv") // fonts for styled subtitles travel with them
             QCOMPARE(facts.count("attachment"), 1);
+    }
+
+    // A subtitle track of pictures cannot become text: where the container has no place for it, it
+    // is left out and the text track after it is kept; MKV keeps it as it is.
+    void bitmapSubtitles_data() {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("streams");
+        QTest::addColumn<QString>("subtitles"); // codecs of the subtitle tracks, in order
+        QTest::addColumn<QString>("languages"); // of the subtitle tracks
+        QTest::newRow("MP4 default") << "MP4 - H.264 AAC.cvp"
+                                     << ""
+                                     << "mov_text"
+                                     << "eng";
+        QTest::newRow("MOV default") << "MOV - H.264 AAC.cvp"
+                                     << ""
+                                     << "mov_text"
+                                     << "eng";
+        QTest::newRow("MKV default") << "MKV - H.264 AAC.cvp"
+                                     << ""
+                                     << "dvd_subtitle ass"
+                                     << "deu eng";
+        QTest::newRow("WebM all") << "WebM - VP9 Opus.cvp"
+                                  << "All audio and subtitles"
+                                  << "webvtt"
+                                  << "eng";
+        // the encoder's own pick: the first subtitle track, left out when it cannot be converted
+        QTest::newRow("MP4 first only") << "MP4 - H.264 AAC.cvp"
+                                        << "First video and audio"
+                                        << ""
+                                        << "";
+    }
+    void bitmapSubtitles() {
+        QFETCH(QString, profile);
+        QFETCH(QString, streams);
+        QFETCH(QString, subtitles);
+        QFETCH(QString, languages);
+        QString ext;
+        const QString switches =
+            SwitchesOf(profile, &ext, streams.isEmpty() ? QString() : "Streams", streams);
+        const QString outDir = tmp_.filePath("bitmap-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY(QDir().mkpath(outDir));
+        const CorpusFile& src = file("bitmap + text subtitles");
+        const QMap<int, Outcome> got = RunBatch(switches, ext, outDir, {TaskFor(0, src)});
+        QVERIFY2(got.value(0).status == kStatusComplete, qPrintable(switches + "\n" + got.value(0).toolTip));
+        const QString out = QDir(outDir).filePath(QFileInfo(src.path).completeBaseName() + ext);
+        QCOMPARE(DecodeErrors(out), QString());
+        const MediaFacts facts = ProbeFacts(out);
+        QCOMPARE(facts.codecsOf("subtitle"), subtitles);
+        QCOMPARE(SameForm(facts.languagesOf("subtitle")), languages);
+        QCOMPARE(SameForm(facts.languagesOf("audio")), QStringLiteral("deu"));
     }
 };
 

@@ -40,7 +40,8 @@ SavedTask Bare(const QString& path) {
 QStringList Texts(const SavedTask& t) {
     const ltvItemData& r = t.rec;
     return {r.InputFile,     r.LengthText,  r.SizeText,       r.StatusText,    r.NewFileName, r.OutputExt,
-            r.StartTimeText, r.EndTimeText, r.ClipLengthText, r.ClipStartText, r.ClipEndText, t.statusTip};
+            r.StartTimeText, r.EndTimeText, r.ClipLengthText, r.ClipStartText, r.ClipEndText, t.statusTip,
+            t.streams};
 }
 
 QByteArray ReadAll(const QString& path) {
@@ -93,7 +94,7 @@ private slots:
 };
 
 void TestTaskListFile::roundTripKeepsEveryTextButConverting() {
-    const QVector<SavedTask> tasks = {
+    QVector<SavedTask> tasks = {
         Task(QStringLiteral("/v/plain.avi"), kStatusOK),
         Task(QStringLiteral("/v/\"quoted\" \\ back\\slash,\ttab\nnewline\x01\x1f\x7f\b\f.mp4"),
              kStatusComplete),
@@ -102,6 +103,7 @@ void TestTaskListFile::roundTripKeepsEveryTextButConverting() {
         Task(QStringLiteral("/v/stopped.avi"), kStatusStop),
         Bare(QStringLiteral("/v/all empty.avi")),
     };
+    tasks[2].streams = QStringLiteral("v:-:h264: a:-:aac:deu s:b:dvd_subtitle:deu");
     const TaskListParse back = ParseTaskList(SerializeTaskList(tasks));
     QCOMPARE(back.problem, TaskListParse::Problem::None);
     QCOMPARE(back.tasks.size(), tasks.size());
@@ -137,6 +139,9 @@ void TestTaskListFile::roundTripKeepsEveryTextButConverting() {
     QCOMPARE(tree.subfolder(1), QStringLiteral("Season 1/")); // travels with its row
     QCOMPARE(tree.subfolder(0), QString());
     QCOMPARE(SnapshotTasks(tree).value(1).subfolder, QStringLiteral("Season 1/"));
+    tree.setStreams(0, QStringLiteral("v:-:h264:"));
+    tree.swapTasks(0, 1);
+    QCOMPARE(tree.streams(1), QStringLiteral("v:-:h264:"));
 }
 
 void TestTaskListFile::unusableBytes_data() {

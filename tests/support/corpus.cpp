@@ -54,6 +54,14 @@ QList<CorpusFile> MakeCorpus(const QString& dir) {
         double clipLength = 0;
     };
     const QString plain = d.filePath("plain.mp4");
+    // A ripped disc's subpictures: a track that is pictures, not text.
+    const QString pictures = d.filePath("subpictures.mkv");
+    QProcess draw;
+    draw.start(QStringLiteral(RW_MAKE_BITMAP_SUBTITLES), {pictures, "deu", "2"});
+    if (!draw.waitForFinished(60000) || draw.exitStatus() != QProcess::NormalExit || draw.exitCode() != 0) {
+        qWarning("making bitmap subtitles failed: %s", draw.readAllStandardError().constData());
+        return {};
+    }
     const QList<Recipe> recipes{
         {"plain", "plain.mp4", kPicture + kTone + QStringList{"-t", "1"} + kH264},
         {"odd size", "odd.mkv", kPicture + kTone + QStringList{"-t", "1", "-s", "161x91", "-c:v", "ffv1"}},
@@ -135,6 +143,32 @@ QList<CorpusFile> MakeCorpus(const QString& dir) {
                          font,
                          "-metadata:s:t",
                          "mimetype=application/x-truetype-font"} +
+             kH264},
+        // the picture track first, so that the text one after it moves up when it is left out
+        {"bitmap + text subtitles", "subpictures+text.mkv",
+         kPicture + kTone +
+             QStringList{"-i",
+                         pictures,
+                         "-i",
+                         en,
+                         "-t",
+                         "2",
+                         "-map",
+                         "0:v",
+                         "-map",
+                         "1:a",
+                         "-map",
+                         "2:s",
+                         "-map",
+                         "3:s",
+                         "-c:a",
+                         "aac",
+                         "-c:s",
+                         "copy",
+                         "-metadata:s:a:0",
+                         "language=deu",
+                         "-metadata:s:s:1",
+                         "language=eng"} +
              kH264},
         {"one frame", "oneframe.mp4", kPicture + QStringList{"-frames:v", "1"} + kH264},
         // key frames two seconds apart; the clip starts between them

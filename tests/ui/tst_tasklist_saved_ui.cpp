@@ -195,6 +195,46 @@ private slots:
         QCOMPARE(p.form->taskModel()->rowCount(), 0);
     }
 
+    // A list saved without a source's stream facts (by an older build) asks the prober for those
+    // only: the row keeps its length and the clip the user chose. A row saved with them is not asked.
+    void savedRowsWithoutStreamFactsAreProbedForThemOnly() {
+        auto env = useScript();
+        Program p;
+        const QString log = p.work.filePath(QStringLiteral("asked.txt"));
+        ScopedEnv logEnv("RW_FAKE_PROBER_LOG", log);
+        const QStringList paths = p.files({"old.avi", "known.avi"});
+        QVector<SavedTask> saved(2);
+        for (int i = 0; i < 2; ++i) {
+            saved[i].rec.InputFile = paths[i];
+            saved[i].rec.LengthText = QStringLiteral("00:00:20.00");
+            saved[i].rec.SizeText = QStringLiteral(" 640x480");
+            saved[i].rec.StatusText = kStatusOK;
+            saved[i].rec.StartTimeText = QStringLiteral("00:00:00.0");
+            saved[i].rec.ClipStartText = QStringLiteral("00:00:05.0");
+            saved[i].rec.ClipEndText = QStringLiteral("00:00:08.0");
+            saved[i].rec.ClipLengthText = QStringLiteral("00:00:03.0");
+        }
+        saved[1].streams = QStringLiteral("v:-:mpeg4: s:b:dvd_subtitle:deu");
+        QVERIFY(QDir().mkpath(QFileInfo(p.listFile()).path()));
+        QVERIFY(WriteAll(p.listFile(), SerializeTaskList(saved)));
+
+        p.open();
+        QCOMPARE(p.form->taskModel()->streams(0), QStringLiteral("v:-:h264: a:-:aac:eng"));
+        QCOMPARE(p.form->taskModel()->streams(1), QStringLiteral("v:-:mpeg4: s:b:dvd_subtitle:deu"));
+        for (int row = 0; row < 2; ++row) {
+            ltvItemData rec;
+            p.form->GetTaskData(row, selAll, rec);
+            QCOMPARE(rec.LengthText, QStringLiteral("00:00:20.00"));
+            QCOMPARE(rec.SizeText, QStringLiteral(" 640x480"));
+            QCOMPARE(rec.ClipStartText, QStringLiteral("00:00:05.0"));
+            QCOMPARE(rec.ClipLengthText, QStringLiteral("00:00:03.0"));
+        }
+        QCOMPARE(ReadAll(log), QFile::encodeName(paths[0]).toHex() + '\n');
+        p.close();
+        QCOMPARE(ParseTaskList(ReadAll(p.listFile())).tasks.value(0).streams,
+                 QStringLiteral("v:-:h264: a:-:aac:eng"));
+    }
+
     void unreadableListIsSetAsideAndReported() {
         auto env = useScript();
         Program p;
