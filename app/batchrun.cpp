@@ -82,6 +82,46 @@ QString FailureReason(const QStringList& records) {
     return {};
 }
 
+QString PlainFailureReason(const QStringList& records) {
+    struct Cause {
+        const char* pattern;
+        const char* sentence;
+    };
+    // Most telling first: an encoder that refuses a size also says that it could not be opened.
+    static const Cause kCauses[] = {
+        {"does not contain any stream",
+         "The source has no track this profile converts: a profile for sound needs a source with sound, "
+         "a profile for pictures only needs a source with a picture."},
+        {"Invalid data found when processing input|moov atom not found|could not find codec parameters",
+         "The source cannot be read: it is damaged, incomplete, or not a video."},
+        {"No space left on device", "The disk of the output folder is full."},
+        {"Permission denied",
+         "Permission denied: the source cannot be read, or the output folder cannot be written."},
+        {"No such file or directory", "A file or folder of this task no longer exists."},
+        {"not divisible by 2", "The codec needs an even width and height: choose a size with even numbers."},
+        {"only possible from text to text or bitmap to bitmap",
+         "A subtitle track made of pictures cannot become text subtitles: choose \"First video and audio\" "
+         "under Streams."},
+        {"sample rate.*not supported|Specified sample rate",
+         "The audio codec does not take this sample rate: choose another one."},
+        {"Unknown encoder|Encoder not found|Unknown decoder",
+         "The installed encoder lacks a codec this task needs."},
+    };
+    static const std::vector<QRegularExpression> patterns = [] {
+        std::vector<QRegularExpression> out;
+        for (const Cause& cause : kCauses)
+            out.emplace_back(QString::fromLatin1(cause.pattern), QRegularExpression::CaseInsensitiveOption);
+        return out;
+    }();
+    for (size_t i = 0; i < patterns.size(); ++i) {
+        for (const QString& record : records) {
+            if (patterns[i].match(record).hasMatch())
+                return QString::fromLatin1(kCauses[i].sentence);
+        }
+    }
+    return {};
+}
+
 // One task while its encoder runs: everything that belongs to it alone, so that tasks run side by
 // side without sharing anything but the run's totals.
 struct TaskRun {
@@ -333,6 +373,12 @@ void BatchRun::Impl::onFinished(TaskRun* raw, EncoderProcess::Outcome outcome, i
             ++failed;
             QStringList tail = run->tail;
             QString reason = run->lastError.isEmpty() ? FailureReason(run->tail) : run->lastError;
+            // What it means comes first; the encoder's own lines follow for those who read them.
+            if (const QString plain = PlainFailureReason(run->tail + QStringList{run->lastError});
+                !plain.isEmpty() && failure.isEmpty()) {
+                tail.prepend(plain);
+                reason = reason.isEmpty() ? plain : plain + QStringLiteral(" (") + reason + u')';
+            }
             if (!failure.isEmpty()) {
                 reason = QStringLiteral("Could not rename the output onto %1: %2").arg(run->target, failure);
                 tail << reason;

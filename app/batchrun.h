@@ -42,6 +42,11 @@ struct BatchSettings {
 // plain record. Empty when there is none.
 QString FailureReason(const QStringList& records);
 
+// What an encoder's failure means, in a sentence for someone who never typed an encoder command:
+// the first of the known causes found in records (the console text), or empty when none is known.
+// A failed task shows it above its console tail.
+QString PlainFailureReason(const QStringList& records);
+
 class BatchRun : public QObject {
     Q_OBJECT
 public:

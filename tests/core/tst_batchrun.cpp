@@ -134,6 +134,8 @@ private slots:
     void indexedNameTakesTheProfileExtension();
     void failureReason_data();
     void failureReason();
+    void plainFailureReason_data();
+    void plainFailureReason();
     void leftoversOfAKilledRunAreRemoved();
     void realEncoderBatch_data();
     void realEncoderBatch();
@@ -610,8 +612,10 @@ void TestBatchRun::oneFailsWhileAnotherRuns() {
     QCOMPARE(failures.size(), 1);
     QCOMPARE(failures[0].row, 1);
     QCOMPARE(failures[0].inputFile, src("bad.avi"));
-    QCOMPARE(failures[0].reason,
-             src("bad.avi") + QStringLiteral(": Invalid data found when processing input"));
+    // What it means, then the encoder's line that says why.
+    QCOMPARE(failures[0].reason, PlainFailureReason({QStringLiteral("Invalid data found when processing input")}) +
+                                     QStringLiteral(" (%1: Invalid data found when processing input)")
+                                         .arg(src("bad.avi")));
     QCOMPARE(rec.progress.last().second, 100);
 }
 
@@ -798,6 +802,31 @@ void TestBatchRun::failureReason() {
     QCOMPARE(FailureReason(records), reason);
 }
 
+// What a failure means, for the status tool tip: the most telling known cause among all records.
+void TestBatchRun::plainFailureReason_data() {
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<QString>("starts");
+    QTest::newRow("unreadable") << QStringList{"/v/b.mp4: Invalid data found when processing input"}
+                                << "The source cannot be read";
+    QTest::newRow("odd size, reported before the encoder's failure to open")
+        << QStringList{"[libx264 @ 0x5] width not divisible by 2 (161x120)",
+                       "Error initializing output stream 0:0 -- Error while opening encoder",
+                       "Conversion failed!"}
+        << "The codec needs an even width and height";
+    QTest::newRow("no sound for a sound-only profile")
+        << QStringList{"Output file #0 does not contain any stream"} << "The source has no track";
+    QTest::newRow("disk full") << QStringList{"av_interleaved_write_frame(): No space left on device"}
+                               << "The disk of the output folder is full.";
+    QTest::newRow("unknown cause") << QStringList{"Something odd happened", "Conversion failed!"} << "";
+}
+
+void TestBatchRun::plainFailureReason() {
+    QFETCH(QStringList, records);
+    QFETCH(QString, starts);
+    const QString plain = PlainFailureReason(records);
+    QVERIFY2(starts.isEmpty() ? plain.isEmpty() : plain.startsWith(starts), qPrintable(plain));
+}
+
 // A program killed in the middle of a run leaves its temporary output; the next run into that
 // folder removes it, and nothing else: not a file of the same pattern that no run recorded, not a
 // recorded file of another name, not one of a program still running, not one in another folder,
@@ -933,7 +962,9 @@ void TestBatchRun::realEncoderCorruptInput() {
     QCOMPARE(rec.failed, 1);
     QCOMPARE(rec.status.value(0), QStringLiteral("Failed"));
     QVERIFY2(rec.tail.value(0).contains(QStringLiteral("broken.mp4")), qPrintable(rec.tail.value(0)));
-    // The real encoder's own words say why.
+    // What it means comes first in the tail, and the real encoder's own words follow.
+    QVERIFY2(rec.tail.value(0).startsWith(QStringLiteral("The source cannot be read")),
+             qPrintable(rec.tail.value(0)));
     QCOMPARE(run.failures().size(), 1);
     QVERIFY2(run.failures()[0].reason.contains(QStringLiteral("Invalid data found when processing input")),
              qPrintable(run.failures()[0].reason));
