@@ -162,6 +162,7 @@ struct BatchRun::Impl {
     void queueFill();
     void fill();
     void startTask(const BatchTask& task);
+    void failUnstarted(const BatchTask& task, const QString& reason);
     void onRecord(TaskRun* run, const QString& text);
     void onFinished(TaskRun* run, EncoderProcess::Outcome outcome, int exitCode);
     int computeTotal() const;
@@ -196,15 +197,32 @@ void BatchRun::Impl::fill() {
     if (gen != generation)
         return; // a slot ended the run
     if (active.empty()) {
-        if (!stopping)
-            endRun(End::Completed);
+        // Stopped by a slot of a task that failed before it started, or done.
+        endRun(stopping ? (startFailure ? End::StartFailed : End::Stopped) : End::Completed);
         return;
     }
     if (!hadCurrent)
         emitCurrent();
 }
 
+void BatchRun::Impl::failUnstarted(const BatchTask& task, const QString& reason) {
+    ++failed;
+    failures.append({task.row, task.rec.InputFile, reason});
+    doneSeconds += KnownSeconds(task.rec.ClipLengthSec);
+    const quint64 gen = generation;
+    emit q->taskFinished(task.row, kStatusFailed, reason);
+    if (gen != generation)
+        return;
+    totalPercent = computeTotal();
+    emit q->progressChanged(active.empty() ? 0 : currentPercent, totalPercent);
+}
+
 void BatchRun::Impl::startTask(const BatchTask& task) {
+    // A task that cannot work is not handed to an encoder, which would make something else of it.
+    if (const QString reason = MissingTrackReason(settings.switches, task.streams); !reason.isEmpty()) {
+        failUnstarted(task, reason);
+        return;
+    }
     auto run = std::make_unique<TaskRun>();
     run->task = task;
     const ltvItemData& rec = run->task.rec;

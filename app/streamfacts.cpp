@@ -66,7 +66,7 @@ QVector<StreamFact> ParseStreamFacts(const QString& text) {
         if (parts.size() != 4 || parts[0].size() != 1 || parts[1].size() != 1)
             return {};
         StreamFact fact{parts[0][0], parts[1][0], parts[2], parts[3]};
-        if (!QStringLiteral("vasdtx").contains(fact.type) || !QStringLiteral("-tbu").contains(fact.kind))
+        if (!QStringLiteral("vasdtx").contains(fact.type) || !QStringLiteral("-tbup").contains(fact.kind))
             return {};
         if (!IsCodecName(fact.codec))
             fact.codec.clear();
@@ -82,6 +82,25 @@ QString StreamFactsText(const QVector<StreamFact>& facts) {
     for (const StreamFact& f : facts)
         items << QStringLiteral("%1:%2:%3:%4").arg(f.type, f.kind, f.codec, f.language);
     return items.join(u' ');
+}
+
+QString MissingTrackReason(const QString& switches, const QString& facts) {
+    const QVector<StreamFact> streams = ParseStreamFacts(facts);
+    if (streams.isEmpty())
+        return {};
+    for (const StreamFact& f : streams) {
+        if (f.type == u'v' && f.kind != u'p')
+            return {};
+    }
+    const QStringList args = EncoderProcess::splitSwitches(switches);
+    if (args.contains(QLatin1String("-vn")))
+        return {};
+    for (const QString& arg : args) {
+        if (arg == u"-vcodec" || arg == u"-c:v" || arg == u"-codec:v")
+            return QStringLiteral("The source has no picture, and this profile makes video: choose a profile "
+                                  "for sound only to convert its sound.");
+    }
+    return {};
 }
 
 QString StreamSwitches(const QString& switches, const QString& profileExt, const QString& facts) {

@@ -11,7 +11,8 @@
 // One stream of a source.
 struct StreamFact {
     QChar type;       // 'v' video, 'a' audio, 's' subtitle, 'd' data, 't' attachment, 'x' other
-    QChar kind;       // subtitles: 't' text, 'b' bitmap, 'u' not decodable here; '-' for the rest
+    QChar kind;       // subtitles: 't' text, 'b' bitmap, 'u' not decodable here; video: 'p' for an
+                      // attached picture (a cover), '-' for a moving one; '-' for the rest
     QString codec;    // the encoder's name for the codec, e.g. "subrip", "dvd_subtitle"
     QString language; // three-letter language tag, empty when none
 
@@ -28,6 +29,11 @@ QString StreamFactsText(const QVector<StreamFact>& facts);
 // these facts. Only a profile that maps every audio track ("-map 0:a?") or every subtitle track
 // ("-map 0:s?") gets any.
 QString StreamSwitches(const QString& switches, const QString& profileExt, const QString& facts);
+
+// Why a task cannot be converted at all, before any encoder runs: a profile that makes video (it names
+// a video codec and does not drop the picture) given a source without a moving picture. Empty when
+// nothing is missing or the facts are unknown.
+QString MissingTrackReason(const QString& switches, const QString& facts);
 
 // The switches of one task: the profile's and those for its source's tracks.
 inline QString TaskSwitches(const QString& switches, const QString& profileExt, const QString& facts) {

@@ -12,7 +12,8 @@
 // says why a file could not be read (empty on success). streams lists every stream of the file as
 // "<type>:<kind>:<codec>:<language>", separated by blanks: type v, a, s, d, t or x (video, audio,
 // subtitle, data, attachment, other); kind, for a subtitle, t (text), b (bitmap) or u (this build
-// cannot decode it), else "-"; the codec's name; the three-letter language tag or nothing.
+// cannot decode it), for a video stream p when it is an attached picture (a cover), else "-"; the
+// codec's name; the three-letter language tag or nothing.
 //
 // The prober ends when its standard input closes and when the program that started it dies. It
 // never opens anything but a regular file, so a pipe or a device named like a video cannot hold it.
@@ -170,7 +171,10 @@ std::string Streams(const AVFormatContext* ic) {
             out += ' ';
         out += type;
         out += ':';
-        out += type == 's' ? SubtitleKind(par->codec_id) : '-';
+        if (type == 's')
+            out += SubtitleKind(par->codec_id);
+        else
+            out += (type == 'v' && (st->disposition & AV_DISPOSITION_ATTACHED_PIC)) ? 'p' : '-';
         out += ':';
         out += avcodec_get_name(par->codec_id);
         out += ':';

@@ -5,6 +5,7 @@
 #include "app/encoderprocess.h"
 #include "app/outputnaming.h"
 #include "app/runleftovers.h"
+#include "app/streamfacts.h"
 #include "app/tasktext.h"
 #include "support/clips.h"
 
@@ -114,6 +115,7 @@ private slots:
     void clipSwitches_data();
     void clipSwitches();
     void streamSwitchesFollowEachSource();
+    void sourceWithoutPictureFailsUnstarted();
     void failedTaskLeavesFilesAlone_data();
     void failedTaskLeavesFilesAlone();
     void stopDuringTask();
@@ -366,6 +368,43 @@ void TestBatchRun::streamSwitchesFollowEachSource() {
              qPrintable(rec.commandLines.value(0)));
 }
 
+// A video profile given a source with sound only: no encoder is started for it (it would make a
+// sound-only file of it), the task fails with the reason, and the run goes on; a Stop from that
+// task's report ends the run.
+void TestBatchRun::sourceWithoutPictureFailsUnstarted() {
+    script({"touch-output 10", "line time=10.0 x"});
+    {
+        BatchRun run;
+        Recorder rec;
+        rec.attach(run);
+        BatchTask sound = task(0, "sound.m4a", "sound", 10);
+        sound.streams = QStringLiteral("a:-:aac:eng");
+        run.start(settings(), {sound, task(1, "film.avi", "film", 10)});
+        QTRY_COMPARE_WITH_TIMEOUT(rec.finishes, 1, 10000);
+        QCOMPARE(rec.end, BatchRun::End::Completed);
+        QCOMPARE(rec.failed, 1);
+        QCOMPARE(rec.status.value(0), QStringLiteral("Failed"));
+        QCOMPARE(rec.tail.value(0), MissingTrackReason(settings().switches, sound.streams));
+        QCOMPARE(rec.started, QList<int>{1});
+        QCOMPARE(log().size(), 1);
+        QCOMPARE(outputFiles(), QStringList{"film.mp4"});
+        QCOMPARE(run.failures().value(0).reason, rec.tail.value(0));
+        QCOMPARE(rec.progress.last().second, 100);
+    }
+    {
+        BatchRun run;
+        Recorder rec;
+        rec.attach(run);
+        connect(&run, &BatchRun::taskFinished, &run, [&run] { run.stop(); });
+        BatchTask sound = task(0, "sound.m4a", "sound", 10);
+        sound.streams = QStringLiteral("a:-:aac:eng");
+        run.start(settings(), {sound, task(1, "film.avi", "film", 10)});
+        QTRY_COMPARE_WITH_TIMEOUT(rec.finishes, 1, 10000);
+        QCOMPARE(rec.end, BatchRun::End::Stopped);
+        QCOMPARE(rec.started, QList<int>{});
+    }
+}
+
 void TestBatchRun::failedTaskLeavesFilesAlone_data() {
     QTest::addColumn<QString>("ending");
     QTest::newRow("exit code 3") << "exit 3";
@@ -613,9 +652,9 @@ void TestBatchRun::oneFailsWhileAnotherRuns() {
     QCOMPARE(failures[0].row, 1);
     QCOMPARE(failures[0].inputFile, src("bad.avi"));
     // What it means, then the encoder's line that says why.
-    QCOMPARE(failures[0].reason, PlainFailureReason({QStringLiteral("Invalid data found when processing input")}) +
-                                     QStringLiteral(" (%1: Invalid data found when processing input)")
-                                         .arg(src("bad.avi")));
+    QCOMPARE(failures[0].reason,
+             PlainFailureReason({QStringLiteral("Invalid data found when processing input")}) +
+                 QStringLiteral(" (%1: Invalid data found when processing input)").arg(src("bad.avi")));
     QCOMPARE(rec.progress.last().second, 100);
 }
 

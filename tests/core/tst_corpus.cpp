@@ -103,7 +103,8 @@ QMap<int, Outcome> RunBatch(const QString& switches, const QString& ext, const Q
                      [&](int row, const QString&, const QString&) { startedAt[row] = clock.elapsed(); });
     QObject::connect(&run, &BatchRun::taskFinished, &run,
                      [&](int row, const QString& status, const QString& tail) {
-                         outcomes[row] = {status, tail, (clock.elapsed() - startedAt.value(row)) / 1000.0};
+                         outcomes[row] = {status, tail,
+                                          (clock.elapsed() - startedAt.value(row, clock.elapsed())) / 1000.0};
                      });
     QObject::connect(&run, &BatchRun::finished, &run, [&] { finished = true; });
     BatchSettings settings;
@@ -223,14 +224,14 @@ private slots:
             const QString out = QDir(outDir).filePath(QFileInfo(src.path).completeBaseName() + ext);
             QStringList wrong;
             // What cannot work: nothing to read, no sound for a sound-only profile, no picture for
-            // a profile that is only a picture.
+            // a profile that makes video.
             QString reason;
             if (!src.readable)
                 reason = QStringLiteral("Invalid data found when processing input");
             else if (!wantsVideo && !src.hasAudio)
                 reason = QStringLiteral("does not contain any stream");
-            else if (!wantsAudio && !src.hasVideo)
-                reason = QStringLiteral("does not contain any stream");
+            else if (wantsVideo && !src.hasVideo) // refused before an encoder starts
+                reason = QStringLiteral("The source has no picture, and this profile makes video");
 
             if (!reason.isEmpty()) {
                 if (got.status != kStatusFailed)

@@ -56,6 +56,30 @@ private slots:
         QCOMPARE(TaskSwitches(switches, ext, facts), switches + added);
     }
 
+    // A profile that makes video cannot convert a source without a moving picture.
+    void missingPicture_data() {
+        QTest::addColumn<QString>("switches");
+        QTest::addColumn<QString>("facts");
+        QTest::addColumn<bool>("refused");
+        const QString video = QStringLiteral(" -c:v libx264 -c:a aac");
+        QTest::newRow("sound only") << video << "a:-:aac:eng" << true;
+        QTest::newRow("sound and a cover picture") << video << "a:-:mp3: v:p:mjpeg:" << true;
+        QTest::newRow("old switch name") << " -vcodec mpeg4"
+                                         << "a:-:aac:" << true;
+        QTest::newRow("picture dropped by the profile") << video + " -vn"
+                                                        << "a:-:aac:" << false;
+        QTest::newRow("a sound profile") << " -c:a libmp3lame"
+                                         << "a:-:aac:" << false;
+        QTest::newRow("source with a picture") << video << "v:-:h264: a:-:aac:" << false;
+        QTest::newRow("facts unknown") << video << "" << false;
+    }
+    void missingPicture() {
+        QFETCH(QString, switches);
+        QFETCH(QString, facts);
+        QFETCH(bool, refused);
+        QCOMPARE(!MissingTrackReason(switches, facts).isEmpty(), refused);
+    }
+
     void factsReadAndWriteBack() {
         const QVector<StreamFact> facts =
             ParseStreamFacts(QStringLiteral("v:-:h264: a:-:aac:ENG s:b:dvd_subtitle:deu x:-:b@d:x1z"));
