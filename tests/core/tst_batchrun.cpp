@@ -84,11 +84,6 @@ void Touch(const QString& path, const QByteArray& bytes = "source") {
     f.write(bytes);
 }
 
-QByteArray Contents(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 // Decodes the whole file with the real encoder; true when that succeeds without a complaint.
 bool Playable(const QString& path) {
     QProcess ffmpeg;
@@ -232,7 +227,7 @@ void TestBatchRun::twoTasksComplete() {
     QVERIFY(!run.isRunning());
 
     QCOMPARE(outputFiles(), QStringList({"a.mp4", "a_2.mp4"}));
-    QCOMPARE(Contents(out("a.mp4")), QByteArray(10, 'x'));
+    QCOMPARE(ReadBytes(out("a.mp4")), QByteArray(10, 'x'));
     QCOMPARE(rec.commandLines.value(0),
              QStringLiteral(" -y -i \"%1\" -vcodec mpeg4 \"%2\"").arg(src("one.avi"), out("a.mp4")));
     QCOMPARE(rec.commandLines.value(1),
@@ -438,7 +433,7 @@ void TestBatchRun::failedTaskLeavesFilesAlone() {
     for (int i = 3; i <= 12; ++i)
         lastTen << QStringLiteral("record %1").arg(i);
     QCOMPARE(rec.tail.value(0), lastTen.join(u'\n'));
-    QCOMPARE(Contents(out("kept.mp4")), QByteArray("precious"));
+    QCOMPARE(ReadBytes(out("kept.mp4")), QByteArray("precious"));
     QCOMPARE(outputFiles(), QStringList({"good.mp4", "kept.mp4"}));
 }
 
@@ -712,7 +707,7 @@ void TestBatchRun::subfoldersMirrorTheTree() {
     QTRY_COMPARE_WITH_TIMEOUT(rec.finishes, 1, 15000);
 
     QCOMPARE(rec.end, BatchRun::End::Completed);
-    QCOMPARE(Contents(out("S1/e1.mp4")), QByteArray("old"));
+    QCOMPARE(ReadBytes(out("S1/e1.mp4")), QByteArray("old"));
     QCOMPARE(QFileInfo(out("S1/e1_1.mp4")).size(), qint64(5));
     QCOMPARE(QFileInfo(out("S2/deep/e1.mp4")).size(), qint64(5));
     QCOMPARE(QFileInfo(out("e1.mp4")).size(), qint64(5));
@@ -804,7 +799,7 @@ void TestBatchRun::indexedNameTakesTheProfileExtension() {
     QCOMPARE(rec.status.value(0), QStringLiteral("Complete"));
     const QString folder = intoSourceFolder ? QStringLiteral("/src/") : QStringLiteral("/out/");
     QVERIFY(QFileInfo::exists(dir_->path() + folder + QStringLiteral("good_1.mp4")));
-    QCOMPARE(Contents(intoSourceFolder ? src("good.mp4") : out("good.mp4")),
+    QCOMPARE(ReadBytes(intoSourceFolder ? src("good.mp4") : out("good.mp4")),
              QByteArray(intoSourceFolder ? "source" : "kept"));
 }
 
@@ -934,7 +929,7 @@ void TestBatchRun::leftoversOfAKilledRunAreRemoved() {
     QCOMPARE(outputFiles(), QStringList({".l.partial-abcdefgh.mp4", ".x.partial-abcdefgh.mp4",
                                          ".z.partial-12345678.mp4", "kept.mp4", "two.mp4"}));
     QVERIFY(QFileInfo::exists(elsewhere));
-    QCOMPARE(Contents(src("one.avi")), QByteArray("source"));
+    QCOMPARE(ReadBytes(src("one.avi")), QByteArray("source"));
     QVERIFY(journal.open(QIODevice::ReadOnly));
     QStringList recorded;
     for (const QJsonValue& entry :

@@ -299,12 +299,7 @@ private slots:
     // A ripped disc's picture subtitles cannot go into MP4: the run leaves them out and completes,
     // and the dry run shows the same command line, found by probing the source.
     void pictureSubtitlesAreLeftOut() {
-        const QString pictures = work_.filePath("clips/pictures.mkv");
-        const QString disc = work_.filePath("clips/disc.mkv");
-        QCOMPARE(QProcess::execute(QStringLiteral(RW_MAKE_BITMAP_SUBTITLES), {pictures, "eng", "1"}), 0);
-        QCOMPARE(QProcess::execute(QStringLiteral(RW_FFMPEG), {"-v", "error", "-y", "-i", clipA_, "-i", pictures,
-                                                                "-map", "0", "-map", "1", "-c", "copy", disc}),
-                 0);
+        QVERIFY(!AddSubpictures(clipA_, work_.filePath("clips"), "disc.mkv", "eng").isEmpty());
         const QString out = freshDir("out");
         const CliResult r = run({"-p", kProfile, "-o", "out", "--json", "clips/disc.mkv"});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err + r.out));

@@ -1,8 +1,8 @@
 // A profile's switches without a window: the shown defaults and "Caption=Value" settings.
 
 #include "profiles/profilechoice.h"
+#include "support/clips.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,9 +28,7 @@ private slots:
                            "[Preset]\r\nSort=3\r\nCaption=Fast,Slow,\r\nValue=fast,slow,\r\nIndex=0\r\n"
                            "cmd=-preset\r\n");
         path_ = tmp_.filePath(QStringLiteral("p.cvp"));
-        QFile f(path_);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text.toUtf8());
+        QVERIFY(WriteBytes(path_, text.toUtf8()));
     }
 
     void choose_data() {
@@ -70,10 +68,7 @@ private slots:
         QFETCH(QStringList, settings);
         QFETCH(QString, switches);
         QFETCH(QString, errorPart);
-        const QByteArray before = [this] {
-            QFile f(path_);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
+        const QByteArray before = ReadBytes(path_);
         ProfileChoice choice;
         QString error;
         const bool ok = ChooseProfileSwitches(path_, settings, &choice, &error);
@@ -87,9 +82,7 @@ private slots:
             QVERIFY(!error.contains(u'\n'));
         }
         // The choices live in memory only: the profile keeps its Index lines.
-        QFile f(path_);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QVERIFY(f.readAll().contains("Index=0\r\ncmd=-preset") && before.contains("Index=0"));
+        QVERIFY(ReadBytes(path_).contains("Index=0\r\ncmd=-preset") && before.contains("Index=0"));
     }
 
     void missingProfile() {

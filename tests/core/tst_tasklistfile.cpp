@@ -1,6 +1,7 @@
 // The saved task list: the file's format read back, files that cannot be used set aside, writes that
 // replace the file only whole, and the saver that follows a model's changes.
 #include "app/tasklistfile.h"
+#include "support/clips.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -39,19 +40,9 @@ SavedTask Bare(const QString& path) {
 
 QStringList Texts(const SavedTask& t) {
     const ltvItemData& r = t.rec;
-    return {r.InputFile,     r.LengthText,  r.SizeText,       r.StatusText,    r.NewFileName, r.OutputExt,
-            r.StartTimeText, r.EndTimeText, r.ClipLengthText, r.ClipStartText, r.ClipEndText, t.statusTip,
-            t.streams};
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    return {r.InputFile,   r.LengthText,    r.SizeText,    r.StatusText,     r.NewFileName,
+            r.OutputExt,   r.StartTimeText, r.EndTimeText, r.ClipLengthText, r.ClipStartText,
+            r.ClipEndText, t.statusTip,     t.streams};
 }
 
 // Files may not grow beyond `bytes` while it lives: writes past it fail (EFBIG), also for root.
@@ -208,19 +199,19 @@ void TestTaskListFile::unusableFileIsSetAsideOnce() {
     QFETCH(QString, suffix);
     QTemporaryDir dir;
     const QString path = dir.filePath(TaskListFileName());
-    QVERIFY(WriteAll(path, bytes));
+    QVERIFY(WriteBytes(path, bytes));
     // Something already holds this second's name: the file must not land on it.
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QString taken = path + u'.' + suffix + u'-' + stamp;
-    QVERIFY(WriteAll(taken, "older"));
+    QVERIFY(WriteBytes(taken, "older"));
 
     const TaskListLoad load = LoadTaskList(path);
     QVERIFY(load.tasks.isEmpty());
     QVERIFY(load.mayWrite);
     QVERIFY(!QFile::exists(path));
     QVERIFY2(load.setAsidePath.startsWith(path + u'.' + suffix + u'-'), qPrintable(load.setAsidePath));
-    QCOMPARE(ReadAll(load.setAsidePath), bytes);
-    QCOMPARE(ReadAll(taken), QByteArray("older"));
+    QCOMPARE(ReadBytes(load.setAsidePath), bytes);
+    QCOMPARE(ReadBytes(taken), QByteArray("older"));
     QVERIFY(load.message.contains(path));
     QVERIFY(load.message.contains(load.setAsidePath));
 
@@ -264,15 +255,15 @@ void TestTaskListFile::writeReplacesTheFileOnlyWhole() {
         QVERIFY(!WriteTaskListFile(path, big, &error));
     }
     QVERIFY(error.contains(path));
-    QCOMPARE(ReadAll(path), small);
+    QCOMPARE(ReadBytes(path), small);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{TaskListFileName()});
 
     QVERIFY2(WriteTaskListFile(path, big, &error), qPrintable(error));
-    QCOMPARE(ParseTaskList(ReadAll(path)).tasks.size(), 200);
+    QCOMPARE(ParseTaskList(ReadBytes(path)).tasks.size(), 200);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{TaskListFileName()});
 
     // A file where the folder should be.
-    QVERIFY(WriteAll(dir.filePath(QStringLiteral("blocked")), "x"));
+    QVERIFY(WriteBytes(dir.filePath(QStringLiteral("blocked")), "x"));
     QVERIFY(!WriteTaskListFile(dir.filePath(QStringLiteral("blocked/tasklist.json")), small, &error));
     QVERIFY(error.contains(QStringLiteral("blocked")));
 }
@@ -300,7 +291,7 @@ void TestTaskListFile::saverCoalescesChangesAndFlushes() {
     QVERIFY(!QFile::exists(path)); // nothing before the delay
     QTRY_VERIFY(!saver->isPending());
     QVERIFY(written.size() >= 1 && written.size() <= 2);
-    TaskListParse saved = ParseTaskList(ReadAll(path));
+    TaskListParse saved = ParseTaskList(ReadBytes(path));
     QCOMPARE(saved.tasks.size(), 4);
     QCOMPARE(saved.tasks[0].rec.InputFile, QStringLiteral("/v/d.avi"));
     QCOMPARE(saved.tasks[0].rec.NewFileName, QStringLiteral("name 47"));
@@ -310,27 +301,27 @@ void TestTaskListFile::saverCoalescesChangesAndFlushes() {
     // A hidden text alone is a change too, and a flush writes it without waiting.
     model.setSubItem(0, 8, QStringLiteral("00:00:05"));
     QVERIFY(saver->flush());
-    QCOMPARE(ParseTaskList(ReadAll(path)).tasks[0].rec.ClipStartText, QStringLiteral("00:00:05"));
+    QCOMPARE(ParseTaskList(ReadBytes(path)).tasks[0].rec.ClipStartText, QStringLiteral("00:00:05"));
 
     // Changes after a write start the next one.
     model.setSubItem(0, 2, kStatusConverting);
     QTRY_VERIFY(written.size() >= 3);
     model.clearTasks();
     QTRY_VERIFY(!saver->isPending());
-    QCOMPARE(ParseTaskList(ReadAll(path)).tasks.size(), 0);
+    QCOMPARE(ParseTaskList(ReadBytes(path)).tasks.size(), 0);
 
     // What is pending when the saver goes is written then.
     AppendTasks(model, tasks);
     QVERIFY(saver->isPending());
     saver.reset();
-    saved = ParseTaskList(ReadAll(path));
+    saved = ParseTaskList(ReadBytes(path));
     QCOMPARE(saved.tasks.size(), 4);
 }
 
 void TestTaskListFile::saverReportsAFailureOnce() {
     QTemporaryDir dir;
     const QString blocked = dir.filePath(QStringLiteral("blocked"));
-    QVERIFY(WriteAll(blocked, "x"));
+    QVERIFY(WriteBytes(blocked, "x"));
     TaskListModel model;
     TaskListSaver saver(&model, blocked + QStringLiteral("/") + TaskListFileName());
     QSignalSpy failed(&saver, &TaskListSaver::saveFailed);
@@ -348,8 +339,8 @@ void TestTaskListFile::saverReportsAFailureOnce() {
     model.appendTask(QStringLiteral("/v/ok.avi"));
     QTRY_COMPARE(written.size(), 4);
     QCOMPARE(written.last().first().toBool(), true);
-    QCOMPARE(ParseTaskList(ReadAll(saver.path())).tasks.size(), 4);
-    QVERIFY(QDir(blocked).removeRecursively() && WriteAll(blocked, "x"));
+    QCOMPARE(ParseTaskList(ReadBytes(saver.path())).tasks.size(), 4);
+    QVERIFY(QDir(blocked).removeRecursively() && WriteBytes(blocked, "x"));
     model.appendTask(QStringLiteral("/v/again.avi"));
     QTRY_COMPARE(failed.size(), 2);
 }

@@ -86,6 +86,29 @@ QString WriteFakeScript(const QString& dir, const QStringList& lines, const QStr
     return path;
 }
 
+QString AddSubpictures(const QString& clip, const QString& dir, const QString& fileName,
+                       const QString& language) {
+    const QString pictures =
+        QDir(dir).filePath(QStringLiteral(".pictures-") + fileName + QStringLiteral(".mkv"));
+    const QString path = QDir(dir).filePath(fileName);
+    const bool made =
+        RunTool(QStringLiteral(RW_MAKE_BITMAP_SUBTITLES), {pictures, language, QStringLiteral("1")}) &&
+        RunTool(QStringLiteral(RW_FFMPEG), {"-v", "error", "-y", "-i", clip, "-i", pictures, "-map", "0",
+                                            "-map", "1", "-c", "copy", path});
+    QFile::remove(pictures);
+    return made ? path : QString();
+}
+
+QByteArray ReadBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
 QList<QStringList> ReadFakeLog(const QString& logPath) {
     QList<QStringList> runs;
     QFile file(logPath);

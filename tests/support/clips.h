@@ -2,6 +2,7 @@
 // Shared helpers for tests: tiny clips made with the real encoder, facts read back with ffprobe,
 // scripts and logs of the fake encoder, environment overrides and throw-away program folders.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,16 @@
 // Returns the clip's path, or an empty text when the encoder failed (its messages go to qWarning).
 QString MakeClip(const QString& dir, const QString& fileName, double seconds,
                  const QStringList& extraArgs = {});
+
+// dir/fileName: the clip at `clip` with a track of DVD subtitle pictures (one, in `language`) added
+// after its own tracks, as a ripped disc has. Empty when it could not be made.
+QString AddSubpictures(const QString& clip, const QString& dir, const QString& fileName,
+                       const QString& language);
+
+// A file's bytes, or "<missing>" when it cannot be read (so that no file reads as an empty one).
+QByteArray ReadBytes(const QString& path);
+// Writes bytes as the whole of path; false when that fails.
+bool WriteBytes(const QString& path, const QByteArray& bytes);
 
 // What ffprobe reports for one entry of path, e.g. "format=duration", "stream=width" or
 // "stream=codec_name". Stream entries are taken from the streams `streams` selects (first video

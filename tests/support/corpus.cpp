@@ -1,5 +1,7 @@
 #include "support/corpus.h"
 
+#include "support/clips.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +15,11 @@ namespace {
 const QStringList kPicture{"-f", "lavfi", "-i", "testsrc=size=160x90:rate=25"};
 const QStringList kTone{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100"};
 const QStringList kH264{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
+
+// The blank-separated words of a text (none of them holds a blank).
+QStringList Words(const char* text) {
+    return QString::fromLatin1(text).split(u' ', Qt::SkipEmptyParts);
+}
 
 bool Encode(const QStringList& args) {
     QProcess ffmpeg;
@@ -28,11 +35,6 @@ bool Encode(const QStringList& args) {
     return true;
 }
 
-bool WriteText(const QString& path, const QByteArray& text) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
-}
-
 } // namespace
 
 QList<CorpusFile> MakeCorpus(const QString& dir) {
@@ -40,10 +42,10 @@ QList<CorpusFile> MakeCorpus(const QString& dir) {
     const QString en = d.filePath("en.srt");
     const QString de = d.filePath("de.srt");
     const QString font = d.filePath("font.ttf");
-    if (!WriteText(en,
-                   "1\n00:00:00,000 --> 00:00:00,900\nHello\n\n2\n00:00:01,000 --> 00:00:01,900\nWorld\n") ||
-        !WriteText(de, "1\n00:00:00,000 --> 00:00:00,900\nHallo\n\n") ||
-        !WriteText(font, "not really a font"))
+    if (!WriteBytes(en,
+                    "1\n00:00:00,000 --> 00:00:00,900\nHello\n\n2\n00:00:01,000 --> 00:00:01,900\nWorld\n") ||
+        !WriteBytes(de, "1\n00:00:00,000 --> 00:00:00,900\nHallo\n\n") ||
+        !WriteBytes(font, "not really a font"))
         return {};
 
     struct Recipe {
@@ -95,80 +97,19 @@ QList<CorpusFile> MakeCorpus(const QString& dir) {
         {"audio only", "audioonly.m4a", kTone + QStringList{"-t", "1"}},
         {"3 audio + 2 subtitles", "tracks.mkv",
          kPicture +
-             QStringList{"-f",
-                         "lavfi",
-                         "-i",
-                         "sine=frequency=440",
-                         "-f",
-                         "lavfi",
-                         "-i",
-                         "sine=frequency=550",
-                         "-f",
-                         "lavfi",
-                         "-i",
-                         "sine=frequency=660",
-                         "-i",
-                         en,
-                         "-i",
-                         de,
-                         "-t",
-                         "2",
-                         "-map",
-                         "0:v",
-                         "-map",
-                         "1:a",
-                         "-map",
-                         "2:a",
-                         "-map",
-                         "3:a",
-                         "-map",
-                         "4:s",
-                         "-map",
-                         "5:s",
-                         "-c:a",
-                         "aac",
-                         "-c:s",
-                         "srt",
-                         "-metadata:s:a:0",
-                         "language=eng",
-                         "-metadata:s:a:1",
-                         "language=deu",
-                         "-metadata:s:a:2",
-                         "language=fra",
-                         "-metadata:s:s:0",
-                         "language=eng",
-                         "-metadata:s:s:1",
-                         "language=deu",
-                         "-attach",
-                         font,
-                         "-metadata:s:t",
-                         "mimetype=application/x-truetype-font"} +
+             Words("-f lavfi -i sine=frequency=440 -f lavfi -i sine=frequency=550 -f lavfi -i "
+                   "sine=frequency=660") +
+             QStringList{"-i", en, "-i", de} +
+             Words("-t 2 -map 0:v -map 1:a -map 2:a -map 3:a -map 4:s -map 5:s -c:a aac -c:s srt "
+                   "-metadata:s:a:0 language=eng -metadata:s:a:1 language=deu -metadata:s:a:2 language=fra "
+                   "-metadata:s:s:0 language=eng -metadata:s:s:1 language=deu") +
+             QStringList{"-attach", font} + Words("-metadata:s:t mimetype=application/x-truetype-font") +
              kH264},
         // the picture track first, so that the text one after it moves up when it is left out
         {"bitmap + text subtitles", "subpictures+text.mkv",
-         kPicture + kTone +
-             QStringList{"-i",
-                         pictures,
-                         "-i",
-                         en,
-                         "-t",
-                         "2",
-                         "-map",
-                         "0:v",
-                         "-map",
-                         "1:a",
-                         "-map",
-                         "2:s",
-                         "-map",
-                         "3:s",
-                         "-c:a",
-                         "aac",
-                         "-c:s",
-                         "copy",
-                         "-metadata:s:a:0",
-                         "language=deu",
-                         "-metadata:s:s:1",
-                         "language=eng"} +
+         kPicture + kTone + QStringList{"-i", pictures, "-i", en} +
+             Words("-t 2 -map 0:v -map 1:a -map 2:s -map 3:s -c:a aac -c:s copy "
+                   "-metadata:s:a:0 language=deu -metadata:s:s:1 language=eng") +
              kH264},
         {"one frame", "oneframe.mp4", kPicture + QStringList{"-frames:v", "1"} + kH264},
         // key frames two seconds apart; the clip starts between them
@@ -206,7 +147,7 @@ QList<CorpusFile> MakeCorpus(const QString& dir) {
     QByteArray junk;
     for (int i = 0; i < 3000; ++i)
         junk += char((i * 7919) % 251);
-    if (!WriteText(broken.path, junk))
+    if (!WriteBytes(broken.path, junk))
         return {};
     broken.readable = false;
     corpus << broken;

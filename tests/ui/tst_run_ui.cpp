@@ -18,7 +18,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -585,12 +584,8 @@ private slots:
         const QString shipped = QStringLiteral("MP4 - H.264 AAC.cvp");
         QVERIFY(QFile::copy(QStringLiteral(RW_PROFILES_DIR "/") + shipped, w.dir.profilesDir() + shipped));
         const QString clip = MakeClip(w.work.path(), QStringLiteral("clip.mp4"), 1.0);
-        const QString pictures = w.work.filePath(QStringLiteral("pictures.mkv"));
-        const QString disc = w.src + QStringLiteral("disc.mkv");
-        QCOMPARE(QProcess::execute(QStringLiteral(RW_MAKE_BITMAP_SUBTITLES), {pictures, "eng", "1"}), 0);
-        QCOMPARE(QProcess::execute(QStringLiteral(RW_FFMPEG), {"-v", "error", "-i", clip, "-i", pictures, "-map",
-                                                                "0", "-map", "1", "-c", "copy", disc}),
-                 0);
+        const QString disc = AddSubpictures(clip, w.src, QStringLiteral("disc.mkv"), QStringLiteral("eng"));
+        QVERIFY(!disc.isEmpty());
         w.open();
         QCOMPARE(w.form->ProfileExt, QStringLiteral(".mp4"));
         w.form->AddTaskFile(disc);
@@ -598,7 +593,8 @@ private slots:
         QSignalSpy ended(w.form.get(), &TMainForm::runEnded);
         w.form->tbtnStartClick(); // before the probe has answered: the run waits for it
         QVERIFY(ended.wait(60000));
-        QVERIFY2(w.status(0) == QStringLiteral("Complete"), qPrintable(w.form->taskModel()->statusToolTip(0)));
+        QVERIFY2(w.status(0) == QStringLiteral("Complete"),
+                 qPrintable(w.form->taskModel()->statusToolTip(0)));
         QVERIFY(w.form->taskModel()->streams(0).contains(QStringLiteral("s:b:dvd_subtitle:eng")));
         QCOMPARE(w.outputs(), QStringList{"disc.mp4"});
         QCOMPARE(FfprobeField(w.out + QStringLiteral("disc.mp4"), "stream=codec_name", "s"), QString());

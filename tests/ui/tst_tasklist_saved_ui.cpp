@@ -40,16 +40,6 @@ QStringList Script(const QStringList& conversion = {}) {
     return lines;
 }
 
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 struct Program {
     TestProgramDir dir{QStringLiteral(RW_FAKE_ENCODER), false, QStringLiteral(RW_FAKE_PROBER)};
     QTemporaryDir work;
@@ -129,7 +119,7 @@ private slots:
         Program p;
         // A program folder that keeps the user's files (a portable copy), so the list's folder is the
         // same in both sessions whatever the preferences do meanwhile.
-        QVERIFY(WriteAll(p.dir.path() + QStringLiteral("Preferences.ini"), ""));
+        QVERIFY(WriteBytes(p.dir.path() + QStringLiteral("Preferences.ini"), ""));
         p.open(p.files({"a.avi", "b.avi", "c.avi"}));
         QCOMPARE(p.names(), (QStringList{"a.avi", "b.avi", "c.avi"}));
         p.setText(0, 3, QStringLiteral("renamed")); // as an edit of the output grid stores it
@@ -171,7 +161,7 @@ private slots:
         QCOMPARE(p.form->vleOutput->model()->valueOf("New Filename"), QStringLiteral("d.mp4"));
         QVERIFY(p.form->tbtnStart->isEnabled() && p.form->tbtnRemove->isEnabled());
         // Saved without closing.
-        QTRY_COMPARE(ParseTaskList(ReadAll(p.listFile())).tasks.size(), 3);
+        QTRY_COMPARE(ParseTaskList(ReadBytes(p.listFile())).tasks.size(), 3);
 
         // Locked during a run like the rest of the list.
         p.form->RunState = rsRunning;
@@ -216,7 +206,7 @@ private slots:
         }
         saved[1].streams = QStringLiteral("v:-:mpeg4: s:b:dvd_subtitle:deu");
         QVERIFY(QDir().mkpath(QFileInfo(p.listFile()).path()));
-        QVERIFY(WriteAll(p.listFile(), SerializeTaskList(saved)));
+        QVERIFY(WriteBytes(p.listFile(), SerializeTaskList(saved)));
 
         p.open();
         QCOMPARE(p.form->taskModel()->streams(0), QStringLiteral("v:-:h264: a:-:aac:eng"));
@@ -229,18 +219,18 @@ private slots:
             QCOMPARE(rec.ClipStartText, QStringLiteral("00:00:05.0"));
             QCOMPARE(rec.ClipLengthText, QStringLiteral("00:00:03.0"));
         }
-        QCOMPARE(ReadAll(log), QFile::encodeName(paths[0]).toHex() + '\n');
+        QCOMPARE(ReadBytes(log), QFile::encodeName(paths[0]).toHex() + '\n');
         p.close();
-        QCOMPARE(ParseTaskList(ReadAll(p.listFile())).tasks.value(0).streams,
+        QCOMPARE(ParseTaskList(ReadBytes(p.listFile())).tasks.value(0).streams,
                  QStringLiteral("v:-:h264: a:-:aac:eng"));
     }
 
     void unreadableListIsSetAsideAndReported() {
         auto env = useScript();
         Program p;
-        QVERIFY(WriteAll(p.dir.path() + QStringLiteral("Preferences.ini"), ""));
+        QVERIFY(WriteBytes(p.dir.path() + QStringLiteral("Preferences.ini"), ""));
         const QString folder = UserFiles::StateDir(p.dir.path());
-        QVERIFY(WriteAll(p.listFile(), "{\"format\":\"reelwright task list\",\"version\":1,\"tasks\":[{"));
+        QVERIFY(WriteBytes(p.listFile(), "{\"format\":\"reelwright task list\",\"version\":1,\"tasks\":[{"));
 
         p.open(p.files({"a.avi"}));
         QCOMPARE(p.desktop.messages.size(), 1);
@@ -250,9 +240,9 @@ private slots:
         const QStringList aside = QDir(folder).entryList({"tasklist.json.damaged-*"}, QDir::Files);
         QCOMPARE(aside.size(), 1);
         QVERIFY(p.desktop.messages[0].text.contains(aside[0]));
-        QVERIFY(ReadAll(folder + aside[0]).endsWith("[{"));
+        QVERIFY(ReadBytes(folder + aside[0]).endsWith("[{"));
         // The new list is saved beside the one kept aside.
-        QTRY_COMPARE(ParseTaskList(ReadAll(p.listFile())).tasks.size(), 1);
+        QTRY_COMPARE(ParseTaskList(ReadBytes(p.listFile())).tasks.size(), 1);
         QCOMPARE(p.desktop.messages.size(), 1);
     }
 
@@ -265,8 +255,8 @@ private slots:
         host.setProcessChannelMode(QProcess::ForwardedChannels);
         host.start(QStringLiteral(RW_WINDOW_HOST), QStringList{p.dir.path(), p.out} + files);
         QVERIFY(host.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(ParseTaskList(ReadAll(p.listFile())).tasks.size() == 2 &&
-                                     ReadAll(p.listFile()).contains("\"Converting\""),
+        QTRY_VERIFY_WITH_TIMEOUT(ParseTaskList(ReadBytes(p.listFile())).tasks.size() == 2 &&
+                                     ReadBytes(p.listFile()).contains("\"Converting\""),
                                  30000);
         QCOMPARE(host.state(), QProcess::Running);
         host.kill();
