@@ -5,6 +5,7 @@
 
 #include "app/batchrun.h"
 #include "app/encoderprocess.h"
+#include "benchsupport.h"
 #include "support/clips.h"
 
 #include <QCoreApplication>
@@ -38,20 +39,6 @@ struct Cost {
 const QString kSwitches = QStringLiteral(" -c:v libx264 -preset ultrafast -c:a aac");
 constexpr int kClips = 10;
 constexpr double kClipSeconds = 3;
-
-QVector<BatchTask> Tasks(const QString& srcDir) {
-    QVector<BatchTask> tasks;
-    for (int i = 0; i < kClips; ++i) {
-        BatchTask t;
-        t.row = i;
-        t.rec.InputFile = QDir(srcDir).filePath(QStringLiteral("clip%1.mp4").arg(i));
-        t.rec.NewFileName = QStringLiteral("clip%1").arg(i);
-        t.rec.OutputExt = QStringLiteral(".mp4");
-        t.rec.LengthSec = t.rec.ClipLengthSec = kClipSeconds;
-        tasks << t;
-    }
-    return tasks;
-}
 
 // The encoder run directly, reading its merged output as the engine does.
 Cost RunDirect(const QVector<BatchTask>& tasks, const QString& outDir) {
@@ -124,7 +111,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const QVector<BatchTask> tasks = Tasks(srcDir);
+    const QVector<BatchTask> tasks = ClipTasks(srcDir, kClips, kClipSeconds);
 
     std::vector<double> ratios;
     Cost bestDirect{-1, 0};

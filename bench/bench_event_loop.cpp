@@ -4,6 +4,7 @@
 //   bench_event_loop [clips]     (default 6 clips of 4 seconds)
 
 #include "app/batchrun.h"
+#include "benchsupport.h"
 #include "support/clips.h"
 
 #include <QCoreApplication>
@@ -17,28 +18,10 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-// Times every event delivery: the longest one is the longest the loop was kept busy by our own
-// work (pipe reads, parsing, the queued next task), whatever the system's scheduler did.
-class TimedApp : public QCoreApplication {
-public:
-    using QCoreApplication::QCoreApplication;
-    bool notify(QObject* receiver, QEvent* event) override {
-        const auto start = std::chrono::steady_clock::now();
-        const bool result = QCoreApplication::notify(receiver, event);
-        const auto ns =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-        longestNs = std::max<qint64>(longestNs, ns.count());
-        return result;
-    }
-    qint64 longestNs = 0;
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
-    TimedApp app(argc, argv);
+    TimedApp<QCoreApplication> app(argc, argv);
+    app.measuring = true;
     const int clips = argc > 1 ? std::max(1, atoi(argv[1])) : 6;
     constexpr double seconds = 4;
 
@@ -47,21 +30,13 @@ int main(int argc, char** argv) {
     const QString outDir = dir.filePath(QStringLiteral("out"));
     QDir().mkpath(srcDir);
     QDir().mkpath(outDir);
-    QVector<BatchTask> tasks;
     for (int i = 0; i < clips; ++i) {
-        const QString name = QStringLiteral("clip%1.mp4").arg(i);
-        if (MakeClip(srcDir, name, seconds).isEmpty()) {
+        if (MakeClip(srcDir, QStringLiteral("clip%1.mp4").arg(i), seconds).isEmpty()) {
             std::fprintf(stderr, "could not make the clips\n");
             return 1;
         }
-        BatchTask t;
-        t.row = i;
-        t.rec.InputFile = QDir(srcDir).filePath(name);
-        t.rec.NewFileName = QStringLiteral("clip%1").arg(i);
-        t.rec.OutputExt = QStringLiteral(".mp4");
-        t.rec.LengthSec = t.rec.ClipLengthSec = seconds;
-        tasks << t;
     }
+    const QVector<BatchTask> tasks = ClipTasks(srcDir, clips, seconds);
 
     BatchSettings settings;
     settings.encoderPath = QStringLiteral(RW_FFMPEG);

@@ -8,6 +8,7 @@
 
 #include "app/batchrun.h"
 #include "app/runtiming.h"
+#include "benchsupport.h"
 #include "support/clips.h"
 
 #include <QCoreApplication>
@@ -32,20 +33,6 @@ struct Round {
     double trueAt25 = -1;     // seconds the batch really took from that tick on
     int percentAt25 = 0;
 };
-
-QVector<BatchTask> Tasks(const QString& srcDir) {
-    QVector<BatchTask> tasks;
-    for (int i = 0; i < kClips; ++i) {
-        BatchTask t;
-        t.row = i;
-        t.rec.InputFile = QDir(srcDir).filePath(QStringLiteral("clip%1.mp4").arg(i));
-        t.rec.NewFileName = QStringLiteral("clip%1").arg(i);
-        t.rec.OutputExt = QStringLiteral(".mp4");
-        t.rec.LengthSec = t.rec.ClipLengthSec = kClipSeconds;
-        tasks << t;
-    }
-    return tasks;
-}
 
 Round Run(const QVector<BatchTask>& tasks, const QString& outDir, int simultaneous) {
     BatchSettings settings;
@@ -88,12 +75,6 @@ Round Run(const QVector<BatchTask>& tasks, const QString& outDir, int simultaneo
     return round;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -113,7 +94,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const QVector<BatchTask> tasks = Tasks(srcDir);
+    const QVector<BatchTask> tasks = ClipTasks(srcDir, kClips, kClipSeconds);
 
     std::vector<double> ratios;
     std::vector<double> estimateErrors;

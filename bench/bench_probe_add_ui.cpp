@@ -15,6 +15,7 @@
 #include "app/probe.h"
 #include "app/probeclient.h"
 #include "app/ui/mainform.h"
+#include "benchsupport.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"
 
@@ -98,11 +99,6 @@ double Convert(const QStringList& args, const std::function<void()>& whileRunnin
     while (encoder.state() != QProcess::NotRunning)
         QTest::qWait(5);
     return clock.nsecsElapsed() / 1e9;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 } // namespace

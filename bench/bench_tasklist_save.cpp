@@ -9,6 +9,7 @@
 // Goal: the longest delivery stays under a tenth of the synchronous save and under 16 ms.
 
 #include "app/tasklistfile.h"
+#include "benchsupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,33 +21,9 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-class TimedApp : public QCoreApplication {
-public:
-    using QCoreApplication::QCoreApplication;
-    bool notify(QObject* receiver, QEvent* event) override {
-        const auto start = std::chrono::steady_clock::now();
-        const bool result = QCoreApplication::notify(receiver, event);
-        const auto ns =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-        if (measuring)
-            longestNs = std::max<qint64>(longestNs, ns.count());
-        return result;
-    }
-    bool measuring = false;
-    qint64 longestNs = 0;
-};
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
-    TimedApp app(argc, argv);
+    TimedApp<QCoreApplication> app(argc, argv);
     const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("state/") + TaskListFileName());

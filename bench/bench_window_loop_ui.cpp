@@ -5,6 +5,7 @@
 //   bench_window_loop_ui [clips]     (default 6 clips of 4 seconds)
 
 #include "app/ui/mainform.h"
+#include "benchsupport.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"
 
@@ -20,30 +21,11 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-class TimedApp : public QApplication {
-public:
-    using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* event) override {
-        const auto start = std::chrono::steady_clock::now();
-        const bool result = QApplication::notify(receiver, event);
-        const auto ns =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-        if (measuring)
-            longestNs = std::max<qint64>(longestNs, ns.count());
-        return result;
-    }
-    bool measuring = false;
-    qint64 longestNs = 0;
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    TimedApp app(argc, argv);
+    TimedApp<QApplication> app(argc, argv);
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 6;
 
     TestProgramDir program;
