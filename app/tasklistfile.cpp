@@ -22,9 +22,10 @@ const QString kFormatKey = QStringLiteral("format");
 const QString kFormatName = QStringLiteral("reelwright task list");
 const QString kVersionKey = QStringLiteral("version");
 const QString kTasksKey = QStringLiteral("tasks");
-const QString kStatusTipKey = QStringLiteral("StatusTip");
-const QString kSubfolderKey = QStringLiteral("Subfolder");
-const QString kStreamsKey = QStringLiteral("Streams");
+// The members of a task beside its record's texts.
+constexpr QLatin1String kStatusTipKey("StatusTip");
+constexpr QLatin1String kSubfolderKey("Subfolder");
+constexpr QLatin1String kStreamsKey("Streams");
 
 struct TextField {
     const char* key;
@@ -189,11 +190,11 @@ QByteArray SerializeTaskList(const QVector<SavedTask>& tasks) {
         for (const TextField& f : kFields)
             member(QLatin1String(f.key), tasks[i].rec.*f.field);
         if (!tasks[i].statusTip.isEmpty())
-            member(QLatin1String("StatusTip"), tasks[i].statusTip);
+            member(kStatusTipKey, tasks[i].statusTip);
         if (!tasks[i].subfolder.isEmpty())
-            member(QLatin1String("Subfolder"), tasks[i].subfolder);
+            member(kSubfolderKey, tasks[i].subfolder);
         if (!tasks[i].streams.isEmpty())
-            member(QLatin1String("Streams"), tasks[i].streams);
+            member(kStreamsKey, tasks[i].streams);
         out += '}';
     }
     out += "\n]\n}\n";
