@@ -1,7 +1,9 @@
 #include "app/batchrun.h"
 
 #include "app/encoderprocess.h"
+#include "app/outputcheck.h"
 #include "app/outputnaming.h"
+#include "app/probeclient.h"
 #include "app/progressparse.h"
 #include "app/runleftovers.h"
 #include "app/streamfacts.h"
@@ -14,9 +16,6 @@
 #include <QStringList>
 #include <QTimer>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -36,14 +35,6 @@ int Percent(double value) {
 // counts for nothing, so it can neither shrink the total nor push the bars around.
 double KnownSeconds(double seconds) {
     return seconds > 0 ? seconds : 0;
-}
-
-// Replaces target with the finished file in one step; an old target is only gone once this succeeds.
-bool ReplaceFile(const QString& from, const QString& to, QString& reason) {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    reason = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
 }
 
 // Records that end an encoder's output whatever went wrong, and so never say why.
@@ -122,17 +113,39 @@ QString PlainFailureReason(const QStringList& records) {
     return {};
 }
 
-// One task while its encoder runs: everything that belongs to it alone, so that tasks run side by
-// side without sharing anything but the run's totals.
+QString SwitchesOf(const BatchSettings& settings, const Task& task) {
+    return TaskSwitches(settings.switches, settings.profileExt, task.streams);
+}
+
+OutputNaming::Task NamingRequest(const BatchSettings& settings, const BatchTask& task, bool renameChosen) {
+    OutputNaming::Task request;
+    request.outputDir = settings.outputDir;
+    // The tree below the added folder is kept below the output folder.
+    if (const QString sub = SafeSubfolder(task.subfolder); !sub.isEmpty())
+        request.outputDir = EnsureBackslash(settings.outputDir) + sub;
+    request.newFileName = task.rec.NewFileName;
+    request.profileExt = settings.profileExt;
+    request.inputFile = task.rec.InputFile;
+    request.row = task.row;
+    request.renameChosen = renameChosen;
+    return request;
+}
+
+// One task from the start of its encoder until its output is in place: everything that belongs to it
+// alone, so that tasks run side by side without sharing anything but the run's totals.
 struct TaskRun {
     BatchTask task;
     std::unique_ptr<EncoderProcess> process;
     double taskTime = 0; // seconds written so far, as the encoder reports them
     int percent = 0;     // of the task's own clip length
     QStringList tail;
-    QString lastError; // the last record of the whole output that reads like an error
+    QString lastError;       // the last record of the whole output that reads like an error
+    QStringList writeErrors; // records saying the output could not be written whole
+    OutputNaming::Task naming;
+    QStringList arguments; // as the encoder got them
     QString target;
     QString temp;
+    bool checking = false; // the encoder has ended well; the prober reads the output back
 };
 
 struct BatchRun::Impl {
@@ -141,11 +154,14 @@ struct BatchRun::Impl {
     QVector<BatchTask> tasks;
     OutputNaming naming;
     TempRecord record;
+    std::unique_ptr<ProbeClient> checker;
     std::vector<std::unique_ptr<TaskRun>> active; // in the order the tasks started
     qsizetype next = 0;
     int capacity = 1;
     bool running = false;
     bool stopping = false;
+    bool paused = false;
+    bool held = false;
     bool startFailure = false;
     quint64 generation = 0; // changes whenever a run ends: tells stale queued work and ended runs
     double totalSeconds = 0;
@@ -165,6 +181,11 @@ struct BatchRun::Impl {
     void failUnstarted(const BatchTask& task, const QString& reason);
     void onRecord(TaskRun* run, const QString& text);
     void onFinished(TaskRun* run, EncoderProcess::Outcome outcome, int exitCode);
+    void onChecked(const QString& path, const ProbeResult& result, const QString& error);
+    void putInPlace(TaskRun* run);
+    void fail(TaskRun* run, const QString& sentence, const QString& reason);
+    void finish(TaskRun* run, TaskStatus status, const QString& detail, const QString& output);
+    void afterTask(bool wasCurrent);
     int computeTotal() const;
     void emitCurrent();
     void endRun(End end);
@@ -190,6 +211,8 @@ void BatchRun::Impl::fill() {
             endRun(startFailure ? End::StartFailed : End::Stopped);
         return;
     }
+    if (paused)
+        return; // resume() fills again
     const quint64 gen = generation;
     const bool hadCurrent = !active.empty();
     while (gen == generation && !stopping && int(active.size()) < capacity && next < tasks.size())
@@ -197,6 +220,8 @@ void BatchRun::Impl::fill() {
     if (gen != generation)
         return; // a slot ended the run
     if (active.empty()) {
+        if (held && !stopping)
+            return; // tasks are still to join
         // Stopped by a slot of a task that failed before it started, or done.
         endRun(stopping ? (startFailure ? End::StartFailed : End::Stopped) : End::Completed);
         return;
@@ -210,7 +235,7 @@ void BatchRun::Impl::failUnstarted(const BatchTask& task, const QString& reason)
     failures.append({task.row, task.rec.InputFile, reason});
     doneSeconds += KnownSeconds(task.rec.ClipLengthSec);
     const quint64 gen = generation;
-    emit q->taskFinished(task.row, kStatusFailed, reason);
+    emit q->taskFinished(task.row, TaskStatus::Failed, reason, QString());
     if (gen != generation)
         return;
     totalPercent = computeTotal();
@@ -227,20 +252,23 @@ void BatchRun::Impl::startTask(const BatchTask& task) {
     run->task = task;
     const ltvItemData& rec = run->task.rec;
 
-    OutputNaming::Task naming_task;
-    naming_task.outputDir = settings.outputDir;
-    if (const QString sub = SafeSubfolder(task.subfolder); !sub.isEmpty()) {
-        // The tree below the added folder is kept below the output folder. A folder that cannot be
-        // made lets the encoder fail, which says why.
-        naming_task.outputDir = EnsureBackslash(settings.outputDir) + sub;
-        QDir().mkpath(naming_task.outputDir);
+    run->naming = NamingRequest(settings, task, settings.renameChosen && settings.renameChosen());
+    if (!SafeSubfolder(task.subfolder).isEmpty()) {
+        // A folder that cannot be made lets the encoder fail, which says why.
+        QDir().mkpath(run->naming.outputDir);
     }
-    naming_task.newFileName = rec.NewFileName;
-    naming_task.profileExt = settings.profileExt;
-    naming_task.inputFile = rec.InputFile;
-    naming_task.row = run->task.row;
-    naming_task.renameChosen = settings.renameChosen && settings.renameChosen();
-    run->target = naming.targetFor(naming_task);
+    run->target = naming.targetFor(run->naming);
+    // A name the folder cannot hold would only fail once the whole file has been encoded.
+    const QByteArray name = QFile::encodeName(FileNamePart(run->target));
+    if (const int limit = FileNameLimit(run->naming.outputDir); name.size() > limit) {
+        failUnstarted(task,
+                      QStringLiteral("The output name %1 is longer than the output folder takes (%2 of at "
+                                     "most %3 bytes): choose a shorter name.")
+                          .arg(FileNamePart(run->target))
+                          .arg(name.size())
+                          .arg(limit));
+        return;
+    }
     run->temp = TempOutputPath(run->target);
     {
         // Reserve the name; the encoder is told to overwrite it. A folder that cannot be written
@@ -252,16 +280,9 @@ void BatchRun::Impl::startTask(const BatchTask& task) {
         }
     }
 
-    // The same clip switches as the command-line text shows.
-    QStringList clipArgs;
-    if (rec.ClipStartSec != rec.StartSec)
-        clipArgs << QStringLiteral("-ss") << rec.ClipStartText;
-    if (rec.ClipLengthSec != rec.LengthSec)
-        clipArgs << QStringLiteral("-t") << QString::number(RoundHalfEven(rec.ClipLengthSec));
-    const QString switches = TaskSwitches(settings.switches, settings.profileExt, task.streams);
-    const QStringList args = QStringList{QStringLiteral("-y"), QStringLiteral("-i"), rec.InputFile} +
-                             EncoderProcess::splitSwitches(switches) + clipArgs + QStringList{run->temp};
-    const QString commandLine = TaskCommandText(rec, switches, run->target);
+    const QString switches = SwitchesOf(settings, run->task);
+    run->arguments = TaskArguments(rec, switches, run->temp);
+    const QString commandLine = CommandText(settings.encoderPath, TaskArguments(rec, switches, run->target));
 
     run->process = std::make_unique<EncoderProcess>(settings.encoderPath);
     TaskRun* raw = run.get();
@@ -275,7 +296,7 @@ void BatchRun::Impl::startTask(const BatchTask& task) {
         [this, raw](EncoderProcess::Outcome outcome, int code) { onFinished(raw, outcome, code); });
     active.push_back(std::move(run));
 
-    raw->process->start(args);
+    raw->process->start(raw->arguments);
     emit q->taskStarted(raw->task.row, FileNamePart(rec.InputFile), commandLine);
 }
 
@@ -309,6 +330,8 @@ void BatchRun::Impl::onRecord(TaskRun* run, const QString& text) {
         run->tail.removeFirst();
     if (ReadsLikeError(text))
         run->lastError = text.trimmed();
+    if (IsOutputWriteError(text) && run->writeErrors.size() < kTailRecords)
+        run->writeErrors << text.trimmed();
     if (const auto seconds = ProgressSeconds(text); seconds && *seconds > run->taskTime)
         run->taskTime = *seconds;
 
@@ -344,13 +367,18 @@ std::unique_ptr<TaskRun> BatchRun::Impl::take(TaskRun* run) {
 }
 
 void BatchRun::Impl::forget(const QString& temp) {
-    QFile::remove(temp);
-    record.remove(temp);
+    // The record lets go of a file only once it is gone, so that a later run still removes one that
+    // could not be removed now (a folder made read-only, a disk gone away).
+    if (QFile::remove(temp) || (!QFileInfo::exists(temp) && !QFileInfo(temp).isSymLink()))
+        record.remove(temp);
 }
 
 void BatchRun::Impl::onFinished(TaskRun* raw, EncoderProcess::Outcome outcome, int exitCode) {
-    const bool wasCurrent = !active.empty() && active.front().get() == raw;
-    std::unique_ptr<TaskRun> run = take(raw);
+    TaskRun* run = nullptr;
+    for (const auto& owned : active) {
+        if (owned.get() == raw)
+            run = raw;
+    }
     if (!run)
         return;
     // The process is inside its own signal: let it go once the signal has returned.
@@ -358,61 +386,137 @@ void BatchRun::Impl::onFinished(TaskRun* raw, EncoderProcess::Outcome outcome, i
     QObject::disconnect(process, nullptr, q, nullptr);
     process->deleteLater();
 
-    const quint64 gen = generation;
-    const int row = run->task.row;
-    const bool succeeded = outcome == EncoderProcess::Outcome::Exited && exitCode == 0 && !stopping;
-    QString failure;
-    if (succeeded && ReplaceFile(run->temp, run->target, failure)) {
-        record.remove(run->temp);
-        doneSeconds += KnownSeconds(run->task.rec.ClipLengthSec);
-        emit q->taskFinished(row, kStatusComplete, run->tail.join(u'\n'));
-    } else {
-        forget(run->temp);
-        if (outcome == EncoderProcess::Outcome::FailedToStart) {
-            ++failed;
-            QStringList tail = run->tail;
-            tail << process->errorString();
-            failures.append({row, run->task.rec.InputFile, process->errorString()});
-            const bool first = !startFailure;
-            if (first) {
-                // Nothing more is started; tasks that did start are stopped, and the run ends once
-                // they have gone.
-                startFailure = true;
-                stopping = true;
-                for (auto& other : active)
+    if (outcome == EncoderProcess::Outcome::Exited && exitCode == 0 && !stopping) {
+        // An encoder that could not write its output whole may still end with 0.
+        if (!run->writeErrors.isEmpty()) {
+            fail(run, WriteFailureSentence(run->writeErrors), run->writeErrors.constLast());
+            return;
+        }
+        run->checking = true;
+        checker->probe(run->temp);
+        return;
+    }
+    if (outcome == EncoderProcess::Outcome::FailedToStart) {
+        const quint64 gen = generation;
+        const int row = run->task.row;
+        const bool first = !startFailure;
+        if (first) {
+            // Nothing more is started; tasks that did start are stopped, and the run ends once they
+            // have gone.
+            startFailure = true;
+            stopping = true;
+            for (auto& other : active) {
+                if (other->process)
                     other->process->stop();
             }
-            emit q->taskFinished(row, kStatusFailed, tail.join(u'\n'));
-            if (first && gen == generation)
-                emit q->startFailed(row, QStringLiteral("Error on CreateProcess()"));
-        } else if (stopping || outcome == EncoderProcess::Outcome::Stopped) {
-            emit q->taskFinished(row, kStatusStop, run->tail.join(u'\n'));
-        } else {
-            ++failed;
-            QStringList tail = run->tail;
-            QString reason = run->lastError.isEmpty() ? FailureReason(run->tail) : run->lastError;
-            // What it means comes first; the encoder's own lines follow for those who read them.
-            if (const QString plain = PlainFailureReason(run->tail + QStringList{run->lastError});
-                !plain.isEmpty() && failure.isEmpty()) {
-                tail.prepend(plain);
-                reason = reason.isEmpty() ? plain : plain + QStringLiteral(" (") + reason + u')';
-            }
-            if (!failure.isEmpty()) {
-                reason = QStringLiteral("Could not rename the output onto %1: %2").arg(run->target, failure);
-                tail << reason;
-            } else if (reason.isEmpty()) {
-                reason = outcome == EncoderProcess::Outcome::Crashed
-                             ? QStringLiteral("The encoder crashed.")
-                             : QStringLiteral("The encoder ended with exit code %1.").arg(exitCode);
-            }
-            failures.append({row, run->task.rec.InputFile, reason});
-            doneSeconds += KnownSeconds(run->task.rec.ClipLengthSec);
-            emit q->taskFinished(row, kStatusFailed, tail.join(u'\n'));
         }
+        ++failed;
+        failures.append({row, run->task.rec.InputFile, process->errorString()});
+        QStringList tail = run->tail;
+        tail << process->errorString();
+        std::unique_ptr<TaskRun> owned = take(run);
+        forget(owned->temp);
+        emit q->taskFinished(row, TaskStatus::Failed, tail.join(u'\n'), QString());
+        if (first && gen == generation)
+            emit q->startFailed(row, QStringLiteral("Error on CreateProcess()"));
+        if (gen == generation && running && active.empty())
+            endRun(End::StartFailed);
+        return;
     }
+    if (stopping || outcome == EncoderProcess::Outcome::Stopped) {
+        finish(run, TaskStatus::Stopped, run->tail.join(u'\n'), QString());
+        return;
+    }
+    const QString reason = run->lastError.isEmpty() ? FailureReason(run->tail) : run->lastError;
+    const QString plain = PlainFailureReason(run->tail + QStringList{run->lastError});
+    const QString ended = outcome == EncoderProcess::Outcome::Crashed
+                              ? QStringLiteral("The encoder crashed.")
+                              : QStringLiteral("The encoder ended with exit code %1.").arg(exitCode);
+    fail(run, plain, reason.isEmpty() ? ended : reason);
+}
 
+void BatchRun::Impl::onChecked(const QString& path, const ProbeResult& result, const QString& error) {
+    TaskRun* run = nullptr;
+    for (const auto& owned : active) {
+        if (owned->checking && owned->temp == path)
+            run = owned.get();
+    }
+    if (!run)
+        return; // a task that was stopped meanwhile
+    run->checking = false;
+    if (stopping) {
+        finish(run, TaskStatus::Stopped, run->tail.join(u'\n'), QString());
+        return;
+    }
+    const OutputExpectation expected =
+        ExpectedOutput(run->arguments, run->task.streams, run->task.rec.ClipLengthSec, settings.profileExt);
+    if (const QString problem = OutputProblem(expected, result, error); !problem.isEmpty()) {
+        fail(run, problem, problem);
+        return;
+    }
+    putInPlace(run);
+}
+
+void BatchRun::Impl::putInPlace(TaskRun* run) {
+    // With rename chosen the name is claimed only now, in one step that fails when anybody (another
+    // run, another program, another machine on a shared folder) took it since the task started; the
+    // task then takes the next free indexed name. Overwrite replaces, but only with a checked output.
+    const bool replace = !run->naming.renameChosen;
+    QString error;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        switch (MoveIntoPlace(run->temp, run->target, replace, &error)) {
+        case PlaceResult::Done:
+            record.remove(run->temp);
+            finish(run, TaskStatus::Complete, run->tail.join(u'\n'), run->target);
+            return;
+        case PlaceResult::Taken:
+            run->target = naming.targetFor(run->naming);
+            continue;
+        case PlaceResult::Failed:
+            break;
+        }
+        break;
+    }
+    if (error.isEmpty())
+        error = QStringLiteral("every name is taken");
+    const QString reason = QStringLiteral("Could not rename the output onto %1: %2").arg(run->target, error);
+    fail(run, reason, reason);
+}
+
+void BatchRun::Impl::fail(TaskRun* run, const QString& sentence, const QString& reason) {
+    ++failed;
+    failures.append({run->task.row, run->task.rec.InputFile,
+                     sentence.isEmpty() || sentence == reason
+                         ? reason
+                         : sentence + QStringLiteral(" (") + reason + u')'});
+    // What it means comes first; the encoder's own lines follow for those who read them.
+    QStringList detail = run->tail;
+    // The line that said why is kept in sight even when later lines pushed it out of the tail.
+    if (!reason.isEmpty() && reason != sentence && !detail.contains(reason))
+        detail.prepend(reason);
+    if (!sentence.isEmpty())
+        detail.prepend(sentence);
+    finish(run, TaskStatus::Failed, detail.join(u'\n'), QString());
+}
+
+void BatchRun::Impl::finish(TaskRun* raw, TaskStatus status, const QString& detail, const QString& output) {
+    const bool wasCurrent = !active.empty() && active.front().get() == raw;
+    std::unique_ptr<TaskRun> run = take(raw);
+    if (!run)
+        return;
+    if (status != TaskStatus::Complete)
+        forget(run->temp);
+    if (status != TaskStatus::Stopped)
+        doneSeconds += KnownSeconds(run->task.rec.ClipLengthSec);
+    const quint64 gen = generation;
+    emit q->taskFinished(run->task.row, status, detail, output);
     if (gen != generation || !running)
         return; // a slot of taskFinished ended the run
+    afterTask(wasCurrent);
+}
+
+void BatchRun::Impl::afterTask(bool wasCurrent) {
+    const quint64 gen = generation;
     if (stopping) {
         if (active.empty())
             endRun(startFailure ? End::StartFailed : End::Stopped);
@@ -436,7 +540,10 @@ void BatchRun::Impl::onFinished(TaskRun* raw, EncoderProcess::Outcome outcome, i
 void BatchRun::Impl::endRun(End end) {
     running = false;
     stopping = false;
+    paused = false;
+    held = false;
     ++generation;
+    checker.reset();
     emit q->finished(end, failed, int(tasks.size()));
 }
 
@@ -473,6 +580,8 @@ void BatchRun::start(const BatchSettings& settings, const QVector<BatchTask>& ta
     d->capacity = qBound(1, settings.simultaneousTasks, kMaxSimultaneousTasks);
     d->running = true;
     d->stopping = false;
+    d->paused = false;
+    d->held = false;
     d->startFailure = false;
     d->doneSeconds = 0;
     d->totalSeconds = 0;
@@ -488,7 +597,30 @@ void BatchRun::start(const BatchSettings& settings, const QVector<BatchTask>& ta
     d->naming.reset(inputs);
     d->record = TempRecord(settings.stateDir);
     d->record.removeLeftovers(settings.outputDir);
+    // Every output is read back before it counts; a prober of its own keeps the checks apart from
+    // the probes of files being added meanwhile. Reading a large output through takes a while.
+    d->checker = std::make_unique<ProbeClient>(settings.proberPath);
+    d->checker->setChecking(true);
+    d->checker->setTimeLimit(10 * 60 * 1000);
+    d->checker->setMaxInFlight(1);
+    connect(d->checker.get(), &ProbeClient::probed, this,
+            [this](const QString& path, const ProbeResult& result, const QString& error) {
+                d->onChecked(path, result, error);
+            });
     ++d->generation;
+    d->queueFill();
+}
+
+void BatchRun::append(const QVector<BatchTask>& tasks) {
+    if (!d->running || d->stopping || tasks.isEmpty())
+        return;
+    for (const BatchTask& task : tasks) {
+        d->tasks.append(task);
+        d->totalSeconds += KnownSeconds(task.rec.ClipLengthSec);
+        d->naming.protect(task.rec.InputFile);
+    }
+    d->totalPercent = d->computeTotal();
+    emit progressChanged(d->currentPercent, d->totalPercent);
     d->queueFill();
 }
 
@@ -496,9 +628,38 @@ void BatchRun::stop() {
     if (!d->running || d->stopping)
         return;
     d->stopping = true;
-    // With no encoder running the queued start of the next task sees the flag and ends the run.
-    for (auto& run : d->active)
-        run->process->stop();
+    // With no encoder running the queued start of the next task sees the flag and ends the run; a
+    // task whose output is being read back ends as stopped from the event loop.
+    bool checking = false;
+    for (auto& run : d->active) {
+        if (run->process)
+            run->process->stop();
+        checking = checking || run->checking;
+    }
+    if (checking) {
+        const quint64 gen = d->generation;
+        QTimer::singleShot(0, this, [this, gen] {
+            if (gen != d->generation)
+                return;
+            std::vector<TaskRun*> checking;
+            for (const auto& run : d->active) {
+                if (run->checking)
+                    checking.push_back(run.get());
+            }
+            for (TaskRun* run : checking) {
+                if (gen != d->generation)
+                    return;
+                run->checking = false;
+                d->finish(run, TaskStatus::Stopped, run->tail.join(u'\n'), QString());
+            }
+        });
+    }
+    if (d->paused) {
+        d->paused = false;
+        emit pausedChanged(false);
+    }
+    if (d->active.empty())
+        d->queueFill();
 }
 
 void BatchRun::abort() {
@@ -509,8 +670,43 @@ void BatchRun::abort() {
         stopped.emplace_back(run->task.row, run->tail.join(u'\n'));
     d->discardActive();
     for (const auto& [row, tail] : stopped)
-        emit taskFinished(row, kStatusStop, tail);
+        emit taskFinished(row, TaskStatus::Stopped, tail, QString());
     d->endRun(End::Stopped);
+}
+
+void BatchRun::pause() {
+    if (!d->running || d->stopping || d->paused)
+        return;
+    d->paused = true;
+    for (auto& run : d->active) {
+        if (run->process)
+            run->process->pause();
+    }
+    emit pausedChanged(true);
+}
+
+void BatchRun::resume() {
+    if (!d->running || !d->paused)
+        return;
+    d->paused = false;
+    for (auto& run : d->active) {
+        if (run->process)
+            run->process->resume();
+    }
+    emit pausedChanged(false);
+    d->queueFill();
+}
+
+void BatchRun::hold(bool on) {
+    if (d->held == on)
+        return;
+    d->held = on;
+    if (!on && d->running)
+        d->queueFill();
+}
+
+bool BatchRun::isPaused() const {
+    return d->paused;
 }
 
 bool BatchRun::isRunning() const {
@@ -528,6 +724,13 @@ QVector<int> BatchRun::runningRows() const {
     return rows;
 }
 
+QVector<qint64> BatchRun::encoderProcessIds() const {
+    QVector<qint64> ids;
+    for (const auto& run : d->active)
+        ids << (run->process ? run->process->processId() : 0);
+    return ids;
+}
+
 double BatchRun::totalSeconds() const {
     return d->totalSeconds;
 }
@@ -538,6 +741,10 @@ int BatchRun::currentPercent() const {
 
 int BatchRun::totalPercent() const {
     return d->totalPercent;
+}
+
+int BatchRun::taskCount() const {
+    return int(d->tasks.size());
 }
 
 QVector<BatchRun::Failure> BatchRun::failures() const {

@@ -4,7 +4,8 @@
 // task at a time is simply N = 1. It never touches a widget; a front end turns its events into
 // controls, row texts or terminal output.
 
-#include "app/taskdata.h"
+#include "app/outputnaming.h"
+#include "app/task.h"
 
 #include <QObject>
 #include <QString>
@@ -13,19 +14,15 @@
 #include <functional>
 #include <memory>
 
-struct BatchTask {
-    int row = 0;     // the task's row in the list (its index decides the "_N" of renamed outputs)
-    ltvItemData rec; // the whole record, read with selAll
-    // The folder below the output folder that the output goes to ("" or "a/b/", as found below an
-    // added folder); made when the task starts. A text leading out of the output folder counts as "".
-    QString subfolder;
-    // What the source's streams are, as the prober told (see app/streamfacts.h); empty when unknown.
-    // A profile that keeps every track gets the switches these call for.
-    QString streams;
+// A task of a run: the task itself and its row in the list, which names it in every event (and
+// decides the "_N" of renamed outputs).
+struct BatchTask : Task {
+    int row = 0;
 };
 
 struct BatchSettings {
     QString encoderPath;
+    QString proberPath;                 // the prober, which checks every finished output
     QString outputDir;                  // the output folder text as the user holds it
     QString switches;                   // the profile's switch text (leading blank per switch)
     QString profileExt;                 // "." + the profile's Type; every output name of the run takes it
@@ -36,6 +33,13 @@ struct BatchSettings {
     // the same output folder. Empty: nothing is recorded and nothing is removed.
     QString stateDir;
 };
+
+// The switches of one task: the profile's and those its source's tracks call for.
+QString SwitchesOf(const BatchSettings& settings, const Task& task);
+
+// What the output naming is asked for a task of a run: its folder (the output folder and the task's
+// subfolder), its name, the run's extension, its source and row. A run and a dry run ask alike.
+OutputNaming::Task NamingRequest(const BatchSettings& settings, const BatchTask& task, bool renameChosen);
 
 // The line of an encoder's console text that says why it failed: the last record that reads like
 // an error (not progress, not a stream listing, not the closing "Conversion failed!"), else the last
@@ -69,26 +73,40 @@ public:
     // folder are removed first (see BatchSettings::stateDir). The first encoders start from the
     // event loop, and no signal is emitted from inside start(). Ignored while a run lasts.
     void start(const BatchSettings& settings, const QVector<BatchTask>& tasks);
+    // Tasks that join the running run at its end: the totals grow by them. Ignored when no run lasts
+    // or the run is stopping.
+    void append(const QVector<BatchTask>& tasks);
     // Ends the run early: every running encoder is terminated and no further one is started. Each
-    // running task ends with taskFinished(row, "Stop"), then finished(Stopped) follows, all from the
+    // running task ends with taskFinished(row, Stopped), then finished(Stopped) follows, all from the
     // event loop.
     void stop();
     // Ends the run at once, for a window that closes: the encoders are killed, their temporary files
-    // removed, and taskFinished(row, "Stop") for each and finished(Stopped) are emitted before this
+    // removed, and taskFinished(row, Stopped) for each and finished(Stopped) are emitted before this
     // returns.
     void abort();
+    // Holds every running encoder where it is and starts no further task; resume() lets them go on.
+    // pausedChanged follows each change.
+    void pause();
+    void resume();
+    bool isPaused() const;
+    // While held, a run with no task left to start waits for appended ones instead of ending.
+    void hold(bool on);
     bool isRunning() const;
     int currentRow() const;           // row of the running task that started first, -1 when none
     QVector<int> runningRows() const; // rows of the running tasks, in the order they started
+    // The process ids of the running encoders (0 for one that is not running any more).
+    QVector<qint64> encoderProcessIds() const;
 
     double totalSeconds() const;
     int currentPercent() const;
     int totalPercent() const;
+    int taskCount() const;
     // The tasks that failed so far in this run (or the last one), in the order they ended.
     QVector<Failure> failures() const;
 
 signals:
-    // commandLine is the conversion command-line text with the final target, for display and logs.
+    // commandLine is the encoder's program and arguments with the final target in place of the
+    // temporary output, as CommandText writes them (what a dry run shows).
     void taskStarted(int row, const QString& fileName, const QString& commandLine);
     // The task the current bar follows changed: the running task that started first is now row
     // (fileName is the file-name part of its input). Not emitted when no task runs.
@@ -98,11 +116,14 @@ signals:
     // currentPercent is the position of the task that started first; totalPercent counts the
     // seconds of finished tasks and the current positions of all running ones.
     void progressChanged(int currentPercent, int totalPercent);
-    // status is "Complete", "Failed" or "Stop"; consoleTail holds the last ten console records.
-    void taskFinished(int row, const QString& status, const QString& consoleTail);
+    // status is Complete, Failed or Stopped. detail: for a failure, why (a sentence when the cause is
+    // known) followed by the encoder's last lines; else the encoder's last lines. output: the file a
+    // complete task wrote (its final name), empty otherwise.
+    void taskFinished(int row, TaskStatus status, const QString& detail, const QString& output);
     // "Error on CreateProcess()": the encoder of row could not be started. Emitted once a run; the
     // run then ends with finished(StartFailed) once the other running tasks have stopped.
     void startFailed(int row, const QString& message);
+    void pausedChanged(bool paused);
     void finished(BatchRun::End end, int failedCount, int taskCount);
 
 private:

@@ -42,6 +42,7 @@ void EncoderProcess::start(const QStringList& args) {
     args_ = args;
     done_ = false;
     stopRequested_ = false;
+    paused_ = false;
     lines_ = ConsoleLines();
     process_.setProgram(program_);
     process_.setArguments(args_);
@@ -55,7 +56,29 @@ void EncoderProcess::stop() {
         return;
     stopRequested_ = true;
     process_.terminate();
+    // A held child only sees the signal once it goes on.
+    if (paused_)
+        resume();
     killTimer_.start();
+}
+
+void EncoderProcess::pause() {
+    if (done_ || paused_ || stopRequested_ || process_.state() != QProcess::Running)
+        return;
+    if (::kill(pid_t(process_.processId()), SIGSTOP) == 0)
+        paused_ = true;
+}
+
+void EncoderProcess::resume() {
+    if (!paused_)
+        return;
+    paused_ = false;
+    if (process_.state() == QProcess::Running)
+        ::kill(pid_t(process_.processId()), SIGCONT);
+}
+
+qint64 EncoderProcess::processId() const {
+    return process_.state() == QProcess::NotRunning ? 0 : process_.processId();
 }
 
 bool EncoderProcess::isRunning() const {
@@ -127,6 +150,7 @@ void EncoderProcess::finish(Outcome outcome, int exitCode) {
         return;
     killTimer_.stop();
     done_ = true;
+    paused_ = false;
     emit finished(outcome, exitCode);
 }
 

@@ -26,6 +26,13 @@ public:
     void stop();
     // True from start() until finished() has been emitted.
     bool isRunning() const;
+    // Holds a running child where it is (SIGSTOP) and lets it go on (SIGCONT). A stop of a held child
+    // lets it go on first, so that it can end.
+    void pause();
+    void resume();
+    bool isPaused() const { return paused_; }
+    // The child's process id while it runs, else 0.
+    qint64 processId() const;
 
     static constexpr int StopGraceMs = 2000;
 
@@ -59,4 +66,5 @@ private:
     QTimer killTimer_; // a stop that terminate() did not end within the grace period
     bool stopRequested_ = false;
     bool done_ = true;
+    bool paused_ = false;
 };

@@ -9,10 +9,12 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace {
 
@@ -38,17 +40,11 @@ QStringList PathKeys(const QString& path) {
 
 // Device and inode of an existing file, so that hard links count as the same file.
 bool FileId(const QString& path, std::pair<quint64, quint64>& id) {
-#ifdef Q_OS_UNIX
     struct stat st;
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
     id = {quint64(st.st_dev), quint64(st.st_ino)};
     return true;
-#else
-    Q_UNUSED(path);
-    Q_UNUSED(id);
-    return false;
-#endif
 }
 
 const QString kTempMarker = QStringLiteral(".partial-");
@@ -65,13 +61,9 @@ bool IsSameFile(const QString& a, const QString& b) {
 }
 
 int FileNameLimit(const QString& folder) {
-#ifdef Q_OS_UNIX
     const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
     if (limit > 0)
         return int(qMin(limit, 4096L));
-#else
-    Q_UNUSED(folder);
-#endif
     return 255;
 }
 
@@ -106,6 +98,37 @@ bool IsTempOutputName(const QString& fileName) {
         QStringLiteral("^\\..*\\.partial-[a-z0-9]{%1}(\\.[^./]*)?$").arg(kTagLength),
         QRegularExpression::DotMatchesEverythingOption);
     return pattern.match(fileName).hasMatch();
+}
+
+PlaceResult MoveIntoPlace(const QString& from, const QString& to, bool replace, QString* error) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    const auto failed = [error] {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return PlaceResult::Failed;
+    };
+    if (replace)
+        return ::rename(source.constData(), target.constData()) == 0 ? PlaceResult::Done : failed();
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return PlaceResult::Done;
+    if (errno == EEXIST)
+        return PlaceResult::Taken;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return failed();
+    // A link claims the name as surely; the temporary name then goes.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return PlaceResult::Done;
+    }
+    if (errno == EEXIST)
+        return PlaceResult::Taken;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return failed();
+    struct stat st;
+    if (::lstat(target.constData(), &st) == 0)
+        return PlaceResult::Taken;
+    return ::rename(source.constData(), target.constData()) == 0 ? PlaceResult::Done : failed();
 }
 
 void PathSet::insert(const QString& path) {

@@ -30,6 +30,14 @@ QString SafeSubfolder(const QString& text);
 // the system does not say).
 int FileNameLimit(const QString& folder);
 
+// Moves a finished output onto its final name. With replace, an existing file of that name is replaced
+// in one step. Without, the name is claimed in one step that fails with Taken when anything holds the
+// name by now (a file, a folder, a link, even one made a moment ago by another program or another
+// machine sharing the folder); on a file system that cannot claim atomically, a hard link stands in,
+// and where there are no hard links either, the name is tested just before the move.
+enum class PlaceResult { Done, Taken, Failed };
+PlaceResult MoveIntoPlace(const QString& from, const QString& to, bool replace, QString* error);
+
 // A set of paths compared the way IsSameFile compares them.
 class PathSet {
 public:
@@ -55,6 +63,8 @@ public:
 
     // Starts a run: forgets earlier claims and protects every source file of the run.
     void reset(const QStringList& inputFiles = {});
+    // Protects one more source (of a task that joins the run).
+    void protect(const QString& inputFile) { sources_.insert(inputFile); }
 
     // dir + NewFileName + ProfileExt, or the indexed name dir + NewFileName + "_" + (row + 1) +
     // ProfileExt when that target exists and rename is chosen, names a source of the run, or was

@@ -1,5 +1,6 @@
 #include "app/outputvalidation.h"
 
+#include "app/task.h"
 #include "app/tasklistmodel.h"
 #include "app/tasktext.h"
 
@@ -40,6 +41,31 @@ OutputEdit ValidateOutput(const ltvItemData& rec, const QString& newFilename, co
     return edit;
 }
 
+QString ApplyClipRange(ltvItemData& rec, const QString& startText, const QString& endText) {
+    if (startText.isEmpty() && endText.isEmpty())
+        return {};
+    if (!(rec.LengthSec > 0))
+        return QStringLiteral("its length is not known, so it cannot be clipped");
+    const double start = startText.isEmpty() ? rec.ClipStartSec : TimeToSeconds(startText);
+    double end = endText.isEmpty() ? rec.ClipEndSec : TimeToSeconds(endText);
+    if (start < 0 || end < 0)
+        return QStringLiteral("the clip range is not a time");
+    if (start >= rec.LengthSec)
+        return QStringLiteral("the clip starts at %1, at or past its length %2")
+            .arg(SecondsToTime(start), SecondsToTime(rec.LengthSec));
+    end = qMin(end, rec.EndSec > 0 ? rec.EndSec : rec.LengthSec);
+    if (end <= start)
+        return QStringLiteral("the clip ends at %1, before it starts at %2")
+            .arg(SecondsToTime(end), SecondsToTime(start));
+    rec.ClipStartText = SecondsToTime(start);
+    rec.ClipEndText = SecondsToTime(end);
+    rec.ClipLengthText = SecondsToTime(end - start);
+    rec.ClipStartSec = TimeToSeconds(rec.ClipStartText);
+    rec.ClipEndSec = TimeToSeconds(rec.ClipEndText);
+    rec.ClipLengthSec = TimeToSeconds(rec.ClipLengthText);
+    return {};
+}
+
 void StoreOutputEdit(TaskListModel& model, int row, const OutputEdit& edit) {
     ltvItemData rec;
     rec.NewFileName = edit.NewFileName;
@@ -47,6 +73,6 @@ void StoreOutputEdit(TaskListModel& model, int row, const OutputEdit& edit) {
     rec.ClipLengthText = edit.ClipLengthText;
     rec.ClipStartText = edit.ClipStartText;
     rec.ClipEndText = edit.ClipEndText;
-    for (int selector : {3, 4, 7, 8, 9})
+    for (int selector : kOutputEditSubItems)
         SetTaskData(model, row, selector, rec);
 }

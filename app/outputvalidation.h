@@ -33,5 +33,11 @@ QString OutputExtOf(const QString& name);
 OutputEdit ValidateOutput(const ltvItemData& rec, const QString& newFilename, const QString& startText,
                           const QString& endText);
 
+// One clip range for a task whose length is known (the command line's --start and --end, as time
+// texts; an empty text leaves that end of the clip where it is, an end past the source's length clips
+// at the length). Empty on success; else why the range does not fit this source, and rec is left
+// as it was.
+QString ApplyClipRange(ltvItemData& rec, const QString& startText, const QString& endText);
+
 // Writes the edit into row with the selectors 3, 4, 7, 8 and 9, in that order.
 void StoreOutputEdit(TaskListModel& model, int row, const OutputEdit& edit);

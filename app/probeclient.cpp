@@ -30,8 +30,8 @@ std::optional<QByteArray> Field(QByteArrayView field) {
 
 } // namespace
 
-QByteArray EncodeProbeRequest(const QByteArray& nativePath) {
-    return nativePath.toHex() + '\n';
+QByteArray EncodeProbeRequest(const QByteArray& nativePath, bool check) {
+    return (check ? QByteArray("c ") : QByteArray()) + nativePath.toHex() + '\n';
 }
 
 std::optional<ProbeReply> ParseProbeReply(QByteArrayView line) {
@@ -105,7 +105,7 @@ void ProbeClient::pump() {
         }
         queue_.dequeue();
         inFlight_.enqueue(path);
-        process_->write(EncodeProbeRequest(native));
+        process_->write(EncodeProbeRequest(native, checking_));
         if (inFlight_.size() == 1)
             armTimer();
     }

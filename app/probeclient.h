@@ -21,8 +21,9 @@ class QProcess;
 
 // ---- the line protocol (see probe/reelwright_probe.cpp) ----
 
-// One request: the path's bytes in lower-case hex and "\n".
-QByteArray EncodeProbeRequest(const QByteArray& nativePath);
+// One request: the path's bytes in lower-case hex and "\n"; "c " before them asks for the check of a
+// finished output (read through to its end) instead of a probe.
+QByteArray EncodeProbeRequest(const QByteArray& nativePath, bool check = false);
 
 // One reply line (without its "\n"): "R <path> <length> <size> <error> <streams>", each field hex
 // or "-".
@@ -53,6 +54,9 @@ public:
     int timeLimit() const { return timeLimitMs_; }
     // How many requests the prober is handed ahead of its answers.
     void setMaxInFlight(int n) { maxInFlight_ = qMax(1, n); }
+    // A checking client asks for checks of finished outputs instead of probes: the length it reports is
+    // what the packets cover, and only streams with packets are listed.
+    void setChecking(bool on) { checking_ = on; }
 
     // Queues path; probed() follows for it, never before this returns. A path queued twice is probed
     // twice.
@@ -91,4 +95,5 @@ private:
     QHash<QString, int> pending_;
     QTimer timer_; // the time limit of the file at the head of inFlight_
     int startCount_ = 0;
+    bool checking_ = false;
 };

@@ -5,6 +5,7 @@
 void RunTiming::reset() {
     elapsed_ = 0;
     remaining_ = 0;
+    estimated_ = false;
 }
 
 void RunTiming::tick(int totalPercent) {
@@ -12,5 +13,6 @@ void RunTiming::tick(int totalPercent) {
     if (totalPercent != 0) {
         const double e = double(elapsed_);
         remaining_ = RoundHalfEven(e / (totalPercent / 100.0) - e);
+        estimated_ = true;
     }
 }

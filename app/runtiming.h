@@ -1,6 +1,6 @@
 #pragma once
 // The run's clock: elapsed seconds counted in one-second ticks and the remaining time estimated
-// from the total progress.
+// from the total progress. A paused run is not ticked, so paused time is no encoding time.
 
 #include <QtGlobal>
 
@@ -14,8 +14,11 @@ public:
 
     qint64 elapsed() const { return elapsed_; }
     qint64 remaining() const { return remaining_; }
+    // True once the total progress has moved, so that remaining() is an estimate and not just zero.
+    bool hasEstimate() const { return estimated_; }
 
 private:
     qint64 elapsed_ = 0;
     qint64 remaining_ = 0;
+    bool estimated_ = false;
 };

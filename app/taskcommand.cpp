@@ -1,5 +1,6 @@
 #include "app/taskcommand.h"
 
+#include "app/encoderprocess.h"
 #include "app/tasktext.h"
 
 ltvItemData NewTaskRecord(const QString& inputFile, const QString& lengthText, const QString& sizeText,
@@ -16,21 +17,77 @@ ltvItemData NewTaskRecord(const QString& inputFile, const QString& lengthText, c
     rec.ClipLengthText = lengthText;
     rec.ClipStartText = rec.StartTimeText;
     rec.ClipEndText = lengthText;
+    ComputeSeconds(rec);
+    return rec;
+}
+
+Task AddedTask(const QString& inputFile, const QString& subfolder, const QString& profileExt) {
+    Task task;
+    task.rec.InputFile = inputFile;
+    task.rec.StatusText = kStatusOK;
+    task.rec.NewFileName = FileBaseName(FileNamePart(inputFile));
+    task.rec.OutputExt = profileExt;
+    task.subfolder = subfolder;
+    ComputeSeconds(task.rec);
+    return task;
+}
+
+void ComputeSeconds(ltvItemData& rec) {
     rec.LengthSec = TimeToSeconds(rec.LengthText);
     rec.StartSec = TimeToSeconds(rec.StartTimeText);
     rec.EndSec = TimeToSeconds(rec.EndTimeText);
     rec.ClipLengthSec = TimeToSeconds(rec.ClipLengthText);
     rec.ClipStartSec = TimeToSeconds(rec.ClipStartText);
     rec.ClipEndSec = TimeToSeconds(rec.ClipEndText);
-    return rec;
 }
 
-QString TaskCommandText(const ltvItemData& rec, const QString& switches, const QString& target) {
-    QString clip;
+void ApplyProbeResult(Task& task, const ProbeResult& result) {
+    task.streams = result.StreamsText;
+    if (task.awaitsProbeFields()) {
+        ltvItemData& rec = task.rec;
+        const QString start = QStringLiteral("00:00:00.0");
+        rec.LengthText = result.LengthText;
+        rec.SizeText = result.SizeText;
+        rec.StartTimeText = start;
+        rec.EndTimeText = result.LengthText;
+        rec.ClipLengthText = result.LengthText;
+        rec.ClipStartText = start;
+        rec.ClipEndText = result.LengthText;
+    }
+    ComputeSeconds(task.rec);
+}
+
+QStringList TaskArguments(const ltvItemData& rec, const QString& switches, const QString& output) {
+    QStringList args{QStringLiteral("-y")};
     if (rec.ClipStartSec != rec.StartSec)
-        clip += QStringLiteral(" -ss ") + rec.ClipStartText;
+        args << QStringLiteral("-ss") << rec.ClipStartText;
+    args << QStringLiteral("-i") << rec.InputFile;
+    args << EncoderProcess::splitSwitches(switches);
     if (rec.ClipLengthSec != rec.LengthSec)
-        clip += QStringLiteral(" -t ") + QString::number(RoundHalfEven(rec.ClipLengthSec));
-    return QStringLiteral(" -y -i \"") + rec.InputFile + u'"' + switches + clip + QStringLiteral(" \"") +
-           target + u'"';
+        args << QStringLiteral("-t") << QString::number(RoundHalfEven(rec.ClipLengthSec));
+    args << output;
+    return args;
+}
+
+namespace {
+
+QString ShellWord(const QString& word) {
+    static const QString plain = QStringLiteral("-_./:=,+%@");
+    bool quote = word.isEmpty();
+    for (const QChar c : word) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && !plain.contains(c))
+            quote = true;
+    }
+    if (!quote)
+        return word;
+    return u'\'' + QString(word).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+}
+
+} // namespace
+
+QString CommandText(const QString& program, const QStringList& arguments) {
+    QStringList words{ShellWord(program)};
+    for (const QString& arg : arguments)
+        words << ShellWord(arg);
+    return words.join(u' ');
 }

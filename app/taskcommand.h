@@ -1,16 +1,37 @@
 #pragma once
-// A task as the command line adds it: its record before any edit, and the encoder command-line text
-// a run composes for it (shown by a dry run without starting anything).
+// A task as the encoder gets it: the record of a newly added source, the probe's fields taken into a
+// task, the encoder's argument list, and the same list as text for people and logs.
 
-#include "app/taskdata.h"
+#include "app/probe.h"
+#include "app/task.h"
 
 #include <QString>
+#include <QStringList>
 
 // The record of a newly added source: length from the probe (empty when unknown), status "OK",
 // output name the source's base name, the whole length as clip range, the seconds fields derived.
 ltvItemData NewTaskRecord(const QString& inputFile, const QString& lengthText, const QString& sizeText,
                           const QString& profileExt);
 
-// " -y -i "<input>"" + switches + the clip switches + " "<target>"": the text a run shows for the
-// task, with the final target.
-QString TaskCommandText(const ltvItemData& rec, const QString& switches, const QString& target);
+// A source as it is added, before its probe has answered: status "OK", the output named after the
+// source, the extension given; the fields a probe fills are left empty (Task::awaitsProbeFields).
+Task AddedTask(const QString& inputFile, const QString& subfolder, const QString& profileExt);
+
+// Fills the seconds fields of rec from its texts (-1 for a text that is no time).
+void ComputeSeconds(ltvItemData& rec);
+
+// What a probe result changes in a task: the stream facts always; the length, size and clip range
+// only while the task awaits them (a task restored with its fields keeps them and the clip the user
+// chose). The seconds fields follow the texts.
+void ApplyProbeResult(Task& task, const ProbeResult& result);
+
+// The encoder's arguments for a task, without the program: "-y"; the clip start ("-ss" and the clip
+// start text) when the task is clipped at its start, placed before the input so that the encoder
+// seeks to it instead of decoding everything before it; "-i" and the input; the task's switches split
+// as the encoder takes them; "-t" and the clip length in whole seconds (halves to even) when the length
+// is clipped; the output path last.
+QStringList TaskArguments(const ltvItemData& rec, const QString& switches, const QString& output);
+
+// program and arguments as one line a POSIX shell reads back as the same words: a word with
+// anything but letters, digits and "-_./:=,+%@" is put in single quotes.
+QString CommandText(const QString& program, const QStringList& arguments);

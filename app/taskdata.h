@@ -29,9 +29,10 @@ struct ltvItemData {
 constexpr int selCaption = -1;
 constexpr int selAll = -2;
 
-// Task statuses written into the "Status" column.
+// Task statuses as the "Status" column shows them (app/task.h names them as an enum).
 inline const QString kStatusOK = QStringLiteral("OK");
 inline const QString kStatusConverting = QStringLiteral("Converting");
 inline const QString kStatusComplete = QStringLiteral("Complete");
 inline const QString kStatusStop = QStringLiteral("Stop");
 inline const QString kStatusFailed = QStringLiteral("Failed");
+inline const QString kStatusPaused = QStringLiteral("Paused");

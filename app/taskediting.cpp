@@ -55,7 +55,7 @@ void RemoveSelected(TaskListModel& model, QVector<bool>& selected) {
 void RemoveCompleted(TaskListModel& model, QVector<bool>& selected) {
     FitSelection(model, selected);
     for (int i = int(selected.size()) - 1; i >= 0; --i) {
-        if (model.subItem(i, 2) == kStatusComplete) {
+        if (model.status(i) == TaskStatus::Complete) {
             model.removeTask(i);
             selected.removeAt(i);
         }

@@ -132,7 +132,7 @@ TaskListParse ParseTaskList(const QByteArray& bytes) {
         if (!entry.isObject())
             return Damaged(QStringLiteral("task %1 is not an object").arg(i + 1));
         const QJsonObject object = entry.toObject();
-        SavedTask task;
+        Task task;
         // A text may be missing (it is then empty) but never of another type, nor hold half of a
         // character (an escaped lone surrogate), which no file name has and no write could keep.
         for (const TextField& f : kFields) {
@@ -156,14 +156,15 @@ TaskListParse ParseTaskList(const QByteArray& bytes) {
         if ((!streams.isUndefined() && !streams.isString()) || !streams.toString().isValidUtf16())
             return Damaged(QStringLiteral("task %1: %2 is not a text").arg(i + 1).arg(kStreamsKey));
         task.streams = streams.toString();
-        if (task.rec.StatusText == kStatusConverting)
-            task.rec.StatusText = kStatusStop;
+        // The program that converted or paused it has ended.
+        if (task.status() == TaskStatus::Converting || task.status() == TaskStatus::Paused)
+            task.setStatus(TaskStatus::Stopped);
         result.tasks.append(task);
     }
     return result;
 }
 
-QByteArray SerializeTaskList(const QVector<SavedTask>& tasks) {
+QByteArray SerializeTaskList(const QVector<Task>& tasks) {
     // Written directly rather than through QJsonDocument, which takes many times as long for a long
     // list; ParseTaskList reads it with QJsonDocument. One task a line keeps the file readable.
     QByteArray out;
@@ -201,40 +202,25 @@ QByteArray SerializeTaskList(const QVector<SavedTask>& tasks) {
     return out;
 }
 
-QVector<SavedTask> SnapshotTasks(const TaskListModel& model) {
-    QVector<SavedTask> tasks;
+QVector<Task> SnapshotTasks(const TaskListModel& model) {
+    QVector<Task> tasks;
     tasks.reserve(model.rowCount());
     // The texts only: the seconds GetTaskData would compute are not saved, and with many rows
     // computing them would be most of the time this takes on the event loop.
-    for (int row = 0; row < model.rowCount(); ++row) {
-        SavedTask task;
-        task.rec.InputFile = model.caption(row);
-        for (int sub = 0; sub < TaskListModel::kSubItems; ++sub)
-            task.rec.*kFields[sub + 1].field = model.subItem(row, sub);
-        task.statusTip = model.statusToolTip(row);
-        task.subfolder = model.subfolder(row);
-        task.streams = model.streams(row);
-        tasks.append(task);
-    }
+    for (int row = 0; row < model.rowCount(); ++row)
+        tasks.append(model.storedTask(row));
     return tasks;
 }
 
-void AppendTasks(TaskListModel& model, const QVector<SavedTask>& tasks) {
+void AppendTasks(TaskListModel& model, const QVector<Task>& tasks) {
     QSet<QString> known;
     for (int row = 0; row < model.rowCount(); ++row)
         known.insert(model.caption(row));
-    for (const SavedTask& task : tasks) {
+    for (const Task& task : tasks) {
         if (known.contains(task.rec.InputFile))
             continue;
         known.insert(task.rec.InputFile);
-        const int row = model.appendTask(task.rec.InputFile);
-        SetTaskData(model, row, selAll, task.rec);
-        if (!task.statusTip.isEmpty())
-            model.setStatusToolTip(row, task.statusTip);
-        if (!task.subfolder.isEmpty())
-            model.setSubfolder(row, task.subfolder);
-        if (!task.streams.isEmpty())
-            model.setStreams(row, task.streams);
+        model.insertTask(model.rowCount(), task);
     }
 }
 
@@ -343,7 +329,7 @@ void TaskListSaver::startWrite() {
     auto result = std::make_shared<WriteResult>();
     inFlight_ = result;
     // Copying the rows shares their texts; building the JSON and the disk work happen on the worker.
-    const QVector<SavedTask> tasks = SnapshotTasks(*model_);
+    const QVector<Task> tasks = SnapshotTasks(*model_);
     const QString path = path_;
     pool_.start([this, tasks, path, result] {
         result->ok = WriteTaskListFile(path, SerializeTaskList(tasks), &result->error);

@@ -14,14 +14,8 @@
 
 #include <memory>
 
-// One row as it is saved: the record's eleven texts (its seconds fields are not stored) and the tool
-// tip of the "Status" cell.
-struct SavedTask {
-    ltvItemData rec;
-    QString statusTip;
-    QString subfolder; // below the output folder, "" or "a/b/"
-    QString streams;   // the source's stream facts; empty when not known
-};
+// A task is saved as its record's eleven texts (its seconds fields are not stored), the tool tip of
+// the "Status" cell, its subfolder and its stream facts.
 
 // The format this build writes. A file with a higher version was written by a newer program.
 constexpr int kTaskListVersion = 1;
@@ -32,8 +26,8 @@ QString TaskListFileName();
 struct TaskListParse {
     enum class Problem { None, Damaged, Newer };
     Problem problem = Problem::None;
-    QVector<SavedTask> tasks; // empty unless problem is None
-    QString error;            // why the bytes were not accepted
+    QVector<Task> tasks; // empty unless problem is None
+    QString error;       // why the bytes were not accepted
 };
 
 // Reads the bytes of a list file. Never throws and accepts any bytes. A task that was "Converting"
@@ -41,15 +35,15 @@ struct TaskListParse {
 // know are ignored, so a later version can add some without raising the version.
 TaskListParse ParseTaskList(const QByteArray& bytes);
 // The whole file for these tasks, in list order.
-QByteArray SerializeTaskList(const QVector<SavedTask>& tasks);
+QByteArray SerializeTaskList(const QVector<Task>& tasks);
 
 // The rows of the model, in order (texts are shared, not copied).
-QVector<SavedTask> SnapshotTasks(const TaskListModel& model);
+QVector<Task> SnapshotTasks(const TaskListModel& model);
 // Appends the tasks as rows; a task whose path is already in the list (or earlier in tasks) is left out.
-void AppendTasks(TaskListModel& model, const QVector<SavedTask>& tasks);
+void AppendTasks(TaskListModel& model, const QVector<Task>& tasks);
 
 struct TaskListLoad {
-    QVector<SavedTask> tasks;
+    QVector<Task> tasks;
     // Set when the file was there but could not be used: what happened, for a message box.
     QString message;
     QString setAsidePath; // where the unusable file now is; empty when it could not be moved

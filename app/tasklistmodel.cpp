@@ -1,5 +1,6 @@
 #include "app/tasklistmodel.h"
 
+#include "app/taskcommand.h"
 #include "app/tasktext.h"
 
 TaskListModel::TaskListModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -17,16 +18,16 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
         return {};
     const Row& row = rows_[index.row()];
     if (role == Qt::DisplayRole)
-        return index.column() == 0 ? row.caption : row.sub[index.column() - 1];
+        return index.column() == 0 ? row.task.rec.InputFile : row.task.rec.*SubItemField(index.column() - 1);
     const bool status = index.column() == kColumns - 1;
-    if (role == Qt::ToolTipRole && status && !row.statusTip.isEmpty())
-        return row.statusTip;
+    if (role == Qt::ToolTipRole && status && !row.task.statusTip.isEmpty())
+        return row.task.statusTip;
     if (status && row.progress >= 0) {
         if (role == ProgressRole)
             return row.progress;
         // A screen reader hears the percentage the bar shows along with the status.
         if (role == Qt::AccessibleTextRole)
-            return row.sub[kColumns - 2] + u' ' + QString::number(row.progress) + u'%';
+            return row.task.rec.StatusText + u' ' + QString::number(row.progress) + u'%';
     }
     return {};
 }
@@ -39,22 +40,54 @@ QVariant TaskListModel::headerData(int section, Qt::Orientation orientation, int
 }
 
 int TaskListModel::appendTask(const QString& caption) {
-    const int row = int(rows_.size());
+    Task task;
+    task.rec.InputFile = caption;
+    return insertTask(int(rows_.size()), task);
+}
+
+int TaskListModel::insertTask(int row, const Task& task) {
+    row = qBound(0, row, int(rows_.size()));
     beginInsertRows({}, row, row);
-    QStringList sub;
-    for (int i = 0; i < kSubItems; ++i)
-        sub.append(QString());
-    rows_.append(Row{caption, sub, {}, {}, {}, -1});
-    ++captionCount_[caption];
+    Row entry{task, -1};
+    // Only the texts are kept; seconds are computed from them whenever a record is read.
+    entry.task.rec = ltvItemData();
+    entry.task.rec.InputFile = task.rec.InputFile;
+    for (int sub = 0; sub < kSubItems; ++sub)
+        entry.task.rec.*SubItemField(sub) = task.rec.*SubItemField(sub);
+    rows_.insert(row, entry);
+    ++captionCount_[task.rec.InputFile];
     endInsertRows();
     return row;
+}
+
+Task TaskListModel::task(int row) const {
+    if (row < 0 || row >= rows_.size())
+        return {};
+    Task task = rows_[row].task;
+    ComputeSeconds(task.rec);
+    return task;
+}
+
+void TaskListModel::setTask(int row, const Task& task) {
+    if (row < 0 || row >= rows_.size())
+        return;
+    if (caption(row) != task.rec.InputFile)
+        setCaption(row, task.rec.InputFile);
+    for (int sub = 0; sub < kSubItems; ++sub) {
+        if (subItem(row, sub) != task.rec.*SubItemField(sub))
+            setSubItem(row, sub, task.rec.*SubItemField(sub));
+    }
+    setSubfolder(row, task.subfolder);
+    setStreams(row, task.streams);
+    if (statusToolTip(row) != task.statusTip)
+        setStatusToolTip(row, task.statusTip);
 }
 
 void TaskListModel::removeTask(int row) {
     if (row < 0 || row >= rows_.size())
         return;
     beginRemoveRows({}, row, row);
-    forgetCaption(rows_[row].caption);
+    forgetCaption(rows_[row].task.rec.InputFile);
     rows_.removeAt(row);
     endRemoveRows();
 }
@@ -77,14 +110,14 @@ void TaskListModel::swapTasks(int a, int b) {
 }
 
 QString TaskListModel::caption(int row) const {
-    return (row >= 0 && row < rows_.size()) ? rows_[row].caption : QString();
+    return (row >= 0 && row < rows_.size()) ? rows_[row].task.rec.InputFile : QString();
 }
 
 void TaskListModel::setCaption(int row, const QString& text) {
     if (row < 0 || row >= rows_.size())
         return;
-    forgetCaption(rows_[row].caption);
-    rows_[row].caption = text;
+    forgetCaption(rows_[row].task.rec.InputFile);
+    rows_[row].task.rec.InputFile = text;
     ++captionCount_[text];
     emit dataChanged(index(row, 0), index(row, 0), {Qt::DisplayRole});
 }
@@ -92,13 +125,13 @@ void TaskListModel::setCaption(int row, const QString& text) {
 QString TaskListModel::subItem(int row, int index) const {
     if (row < 0 || row >= rows_.size() || index < 0 || index >= kSubItems)
         return {};
-    return rows_[row].sub[index];
+    return rows_[row].task.rec.*SubItemField(index);
 }
 
 void TaskListModel::setSubItem(int row, int index, const QString& text) {
     if (row < 0 || row >= rows_.size() || index < 0 || index >= kSubItems)
         return;
-    rows_[row].sub[index] = text;
+    rows_[row].task.rec.*SubItemField(index) = text;
     // Only the first three sub-items have a column; the rest are never shown.
     if (index < kColumns - 1) {
         const QModelIndex cell = this->index(row, index + 1);
@@ -109,13 +142,13 @@ void TaskListModel::setSubItem(int row, int index, const QString& text) {
 }
 
 QString TaskListModel::statusToolTip(int row) const {
-    return (row >= 0 && row < rows_.size()) ? rows_[row].statusTip : QString();
+    return (row >= 0 && row < rows_.size()) ? rows_[row].task.statusTip : QString();
 }
 
 void TaskListModel::setStatusToolTip(int row, const QString& text) {
     if (row < 0 || row >= rows_.size())
         return;
-    rows_[row].statusTip = text;
+    rows_[row].task.statusTip = text;
     const QModelIndex cell = index(row, kColumns - 1);
     emit dataChanged(cell, cell, {Qt::ToolTipRole});
 }
@@ -127,24 +160,24 @@ void TaskListModel::forgetCaption(const QString& caption) {
 }
 
 QString TaskListModel::subfolder(int row) const {
-    return (row >= 0 && row < rows_.size()) ? rows_[row].subfolder : QString();
+    return (row >= 0 && row < rows_.size()) ? rows_[row].task.subfolder : QString();
 }
 
 void TaskListModel::setSubfolder(int row, const QString& folder) {
-    if (row < 0 || row >= rows_.size() || rows_[row].subfolder == folder)
+    if (row < 0 || row >= rows_.size() || rows_[row].task.subfolder == folder)
         return;
-    rows_[row].subfolder = folder;
+    rows_[row].task.subfolder = folder;
     emit hiddenTextChanged(row, -1);
 }
 
 QString TaskListModel::streams(int row) const {
-    return (row >= 0 && row < rows_.size()) ? rows_[row].streams : QString();
+    return (row >= 0 && row < rows_.size()) ? rows_[row].task.streams : QString();
 }
 
 void TaskListModel::setStreams(int row, const QString& facts) {
-    if (row < 0 || row >= rows_.size() || rows_[row].streams == facts)
+    if (row < 0 || row >= rows_.size() || rows_[row].task.streams == facts)
         return;
-    rows_[row].streams = facts;
+    rows_[row].task.streams = facts;
     emit hiddenTextChanged(row, -2);
 }
 
@@ -168,20 +201,13 @@ int TaskListModel::findCaption(const QString& text) const {
     if (!captionCount_.contains(text))
         return -1;
     for (int i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].caption == text)
+        if (rows_[i].task.rec.InputFile == text)
             return i;
     }
     return -1;
 }
 
 namespace {
-
-// The record's text field for a sub-item selector 0..9, in row order.
-QString ltvItemData::*const kSubFields[TaskListModel::kSubItems] = {
-    &ltvItemData::LengthText,  &ltvItemData::SizeText,       &ltvItemData::StatusText,
-    &ltvItemData::NewFileName, &ltvItemData::OutputExt,      &ltvItemData::StartTimeText,
-    &ltvItemData::EndTimeText, &ltvItemData::ClipLengthText, &ltvItemData::ClipStartText,
-    &ltvItemData::ClipEndText};
 
 // The seconds field derived from a sub-item's text, or null for texts that are no times.
 double ltvItemData::*const kSecFields[TaskListModel::kSubItems] = {&ltvItemData::LengthSec,
@@ -196,9 +222,9 @@ double ltvItemData::*const kSecFields[TaskListModel::kSubItems] = {&ltvItemData:
                                                                    &ltvItemData::ClipEndSec};
 
 void GetSubItem(const TaskListModel& model, int index, int sub, ltvItemData& rec) {
-    rec.*kSubFields[sub] = model.subItem(index, sub);
+    rec.*SubItemField(sub) = model.subItem(index, sub);
     if (kSecFields[sub])
-        rec.*kSecFields[sub] = TimeToSeconds(rec.*kSubFields[sub]);
+        rec.*kSecFields[sub] = TimeToSeconds(rec.*SubItemField(sub));
 }
 
 } // namespace
@@ -217,12 +243,12 @@ void GetTaskData(const TaskListModel& model, int index, int selector, ltvItemDat
 
 void SetTaskData(TaskListModel& model, int index, int selector, const ltvItemData& rec) {
     if (selector >= 0 && selector < TaskListModel::kSubItems) {
-        model.setSubItem(index, selector, rec.*kSubFields[selector]);
+        model.setSubItem(index, selector, rec.*SubItemField(selector));
     } else if (selector == selCaption) {
         model.setCaption(index, rec.InputFile);
     } else if (selector == selAll) {
         model.setCaption(index, rec.InputFile);
         for (int sub = 0; sub < TaskListModel::kSubItems; ++sub)
-            model.setSubItem(index, sub, rec.*kSubFields[sub]);
+            model.setSubItem(index, sub, rec.*SubItemField(sub));
     }
 }

@@ -2,7 +2,7 @@
 // The rows behind the task list: a caption and ten text sub-items per row, four of them shown.
 // The rows are the only store of task data; they are never sorted.
 
-#include "app/taskdata.h"
+#include "app/task.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -12,7 +12,7 @@
 class TaskListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    static constexpr int kSubItems = 10;
+    static constexpr int kSubItems = kSubItemCount;
     static constexpr int kColumns = 4; // "Input File", "Length", "Size", "Status"
     // Role of the "Status" cell holding a converting task's own percentage (0..100); no value when
     // the task is not converting. The cell's text stays the status text.
@@ -27,6 +27,15 @@ public:
 
     // Appends a row with the caption and ten empty sub-items; returns its index.
     int appendTask(const QString& caption);
+    // Inserts a whole task as row (0..rowCount()); returns its index.
+    int insertTask(int row, const Task& task);
+    // The whole task of a row (its record's seconds fields filled from its texts), and the same
+    // written back (caption, ten sub-items, subfolder, stream facts and tool tip).
+    Task task(int row) const;
+    void setTask(int row, const Task& task);
+    // The task as the row keeps it: texts only, the record's seconds fields left at zero (cheap, for
+    // saving a long list). row must be valid.
+    const Task& storedTask(int row) const { return rows_[row].task; }
     void removeTask(int row);
     void clearTasks();
     // Exchanges the caption, the ten sub-items, the status tool tip, the subfolder and the stream
@@ -35,8 +44,10 @@ public:
 
     QString caption(int row) const;
     void setCaption(int row, const QString& text);
-    QString subItem(int row, int index) const; // index 0..9
+    QString subItem(int row, int index) const; // index 0..9 (SubItem)
     void setSubItem(int row, int index, const QString& text);
+    TaskStatus status(int row) const { return StatusOf(subItem(row, siStatus)); }
+    void setStatus(int row, TaskStatus status) { setSubItem(row, siStatus, StatusText(status)); }
     // Tool tip of the "Status" cell (the console tail of a failed task); travels with the row.
     QString statusToolTip(int row) const;
     void setStatusToolTip(int row, const QString& text);
@@ -62,11 +73,7 @@ signals:
 
 private:
     struct Row {
-        QString caption;
-        QStringList sub; // always kSubItems entries
-        QString statusTip;
-        QString subfolder;
-        QString streams;
+        Task task;
         int progress = -1;
     };
     void forgetCaption(const QString& caption);

@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <vector>
 
-
 int main(int argc, char** argv) {
     TimedApp<QCoreApplication> app(argc, argv);
     const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
@@ -29,9 +28,9 @@ int main(int argc, char** argv) {
     const QString path = dir.filePath(QStringLiteral("state/") + TaskListFileName());
 
     TaskListModel model;
-    QVector<SavedTask> tasks;
+    QVector<Task> tasks;
     for (int i = 0; i < rows; ++i) {
-        SavedTask t;
+        Task t;
         t.rec.InputFile =
             QStringLiteral("/home/someone/Videos/Season %1/Episode %2 - a title.avi").arg(i / 20).arg(i);
         t.rec.LengthText = QStringLiteral("00:42:17.04");
@@ -51,7 +50,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 10; ++i) {
         QElapsedTimer t;
         t.start();
-        const QVector<SavedTask> snap = SnapshotTasks(model);
+        const QVector<Task> snap = SnapshotTasks(model);
         snapMs.push_back(t.nsecsElapsed() / 1e6);
         const QByteArray json = SerializeTaskList(snap);
         jsonMs.push_back(t.nsecsElapsed() / 1e6 - snapMs.back());

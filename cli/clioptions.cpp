@@ -1,6 +1,8 @@
 #include "cli/clioptions.h"
 
+#include "app/sourcecheck.h"
 #include "app/tasktext.h"
+#include "profiles/catalogue.h"
 #include "profiles/profile.h"
 #include "settings/preferences.h"
 
@@ -16,11 +18,15 @@ QString Quoted(const QString& text) {
     return u'"' + text + u'"';
 }
 
-QStringList Catalogue(const QString& appDir) {
-    QStringList names;
-    for (const QString& file : ListFilesByExt(ProfileDir(appDir), QStringLiteral(".cvp")))
-        names << FileBaseName(file);
-    return names;
+// "auto" or a number of simultaneous tasks; false for anything else.
+bool ParseJobs(const QString& text, int* jobs) {
+    if (text.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0) {
+        *jobs = kAutomaticTasks;
+        return true;
+    }
+    bool ok = false;
+    *jobs = text.toInt(&ok);
+    return ok && *jobs >= 1 && *jobs <= kMaxSimultaneousTasks;
 }
 
 // Why folder cannot take the outputs, or an empty text when it can.
@@ -53,9 +59,12 @@ CliParse ParseCliOptions(const QStringList& arguments, const QString& appDir, Cl
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("The output folder. Default: the window's output folder."),
                                     QStringLiteral("DIR"));
-    const QCommandLineOption jobs({QStringLiteral("j"), QStringLiteral("jobs")},
-                                  QStringLiteral("Tasks converted at the same time, 1 to %1.").arg(kMaxJobs),
-                                  QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption jobs(
+        {QStringLiteral("j"), QStringLiteral("jobs")},
+        QStringLiteral("Tasks converted at the same time, 1 to %1, or \"auto\" (as many as keep the "
+                       "processors busy). Default: the window's setting.")
+            .arg(kMaxSimultaneousTasks),
+        QStringLiteral("N"));
     const QCommandLineOption rename(
         QStringLiteral("rename"),
         QStringLiteral("Keep existing outputs: a new output takes an indexed name."));
@@ -68,6 +77,12 @@ CliParse ParseCliOptions(const QStringList& arguments, const QString& appDir, Cl
                                  QStringLiteral("Sets a profile parameter by its caption, e.g. "
                                                 "--set \"Video Size=1280x720\". Repeatable."),
                                  QStringLiteral("KEY=VALUE"));
+    const QCommandLineOption start(QStringLiteral("start"),
+                                   QStringLiteral("Converts each file from this time on (hh:mm:ss[.s])."),
+                                   QStringLiteral("TIME"));
+    const QCommandLineOption end(QStringLiteral("end"),
+                                 QStringLiteral("Converts each file up to this time (hh:mm:ss[.s])."),
+                                 QStringLiteral("TIME"));
     const QCommandLineOption list(QStringLiteral("list-profiles"),
                                   QStringLiteral("Lists the profiles and exits."));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"),
@@ -76,8 +91,8 @@ CliParse ParseCliOptions(const QStringList& arguments, const QString& appDir, Cl
                                   QStringLiteral("Reports every event as one JSON object a line."));
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    QStringLiteral("Reports nothing but failures."));
-    parser.addOptions(
-        {help, version, profile, output, jobs, rename, overwrite, recursive, set, list, dryRun, json, quiet});
+    parser.addOptions({help, version, profile, output, jobs, rename, overwrite, recursive, set, start, end,
+                       list, dryRun, json, quiet});
     parser.addPositionalArgument(QStringLiteral("FILE|FOLDER"),
                                  QStringLiteral("Videos, or folders holding them."),
                                  QStringLiteral("FILE|FOLDER..."));
@@ -95,7 +110,8 @@ CliParse ParseCliOptions(const QStringList& arguments, const QString& appDir, Cl
         return CliParse::Done;
     }
 
-    const QStringList catalogue = Catalogue(appDir);
+    // The window's own list: shipped and user profiles, the user's first on a clash.
+    const QStringList catalogue = Catalogue::Names(appDir);
     if (parser.isSet(list)) {
         *text = catalogue.isEmpty() ? QString() : catalogue.join(u'\n') + u'\n';
         return CliParse::Done;
@@ -105,13 +121,6 @@ CliParse ParseCliOptions(const QStringList& arguments, const QString& appDir, Cl
     o.appDir = appDir;
     o.encoderPath = appDir + QStringLiteral("wmaspi.dll");
 
-    bool jobsOk = false;
-    o.jobs = parser.value(jobs).toInt(&jobsOk);
-    if (!jobsOk || o.jobs < 1 || o.jobs > kMaxJobs) {
-        *text =
-            QStringLiteral("--jobs %1: expected a number from 1 to %2").arg(parser.value(jobs)).arg(kMaxJobs);
-        return CliParse::UsageError;
-    }
     if (parser.isSet(rename) && parser.isSet(overwrite)) {
         *text = QStringLiteral("--rename and --overwrite exclude each other");
         return CliParse::UsageError;
@@ -123,23 +132,43 @@ CliParse ParseCliOptions(const QStringList& arguments, const QString& appDir, Cl
     o.inputs = parser.positionalArguments();
 
     // The window's choices stand in for whatever the command line leaves open.
-    QString prefsFolder;
-    int prefsProfile = 0;
-    ReadStartupPreferences(appDir, !catalogue.isEmpty(), &prefsFolder, &prefsProfile);
     GeneralSettings general;
     ReadGeneralSettings(appDir, &general);
+    const QString prefsFolder = general.outputPath;
     o.renameChosen = parser.isSet(rename) || (!parser.isSet(overwrite) && !general.overwrite);
-
-    if (parser.isSet(profile)) {
-        const QString wanted = parser.value(profile);
-        const int index = IndexOfCaption(catalogue, wanted);
-        if (index < 0) {
-            *text = QStringLiteral("unknown profile %1 (see --list-profiles)").arg(Quoted(wanted));
+    o.jobs = general.simultaneousTasks;
+    if (parser.isSet(jobs) && !ParseJobs(parser.value(jobs), &o.jobs)) {
+        *text = QStringLiteral("--jobs %1: expected a number from 1 to %2, or auto")
+                    .arg(parser.value(jobs))
+                    .arg(kMaxSimultaneousTasks);
+        return CliParse::UsageError;
+    }
+    for (const QCommandLineOption* option : {&start, &end}) {
+        const QString value = parser.value(*option);
+        if (parser.isSet(*option) && TimeToSeconds(value) < 0) {
+            *text = QStringLiteral("--%1 %2: expected a time such as 00:01:30 or 00:00:05.5")
+                        .arg(option->names().constFirst(), Quoted(value));
             return CliParse::UsageError;
         }
-        o.profileName = catalogue.at(index);
-    } else if (prefsProfile >= 0 && prefsProfile < catalogue.size()) {
-        o.profileName = catalogue.at(prefsProfile);
+    }
+    o.clipStart = parser.value(start);
+    o.clipEnd = parser.value(end);
+    if (parser.isSet(start) && parser.isSet(end) && TimeToSeconds(o.clipEnd) <= TimeToSeconds(o.clipStart)) {
+        *text =
+            QStringLiteral("--end %1 is not after --start %2").arg(Quoted(o.clipEnd), Quoted(o.clipStart));
+        return CliParse::UsageError;
+    }
+
+    StoredProfileChoice stored;
+    ReadProfileChoice(appDir, &stored);
+    const int chosen = parser.isSet(profile) ? Catalogue::Find(catalogue, parser.value(profile))
+                                             : Catalogue::ChosenIndex(catalogue, stored.name, stored.index);
+    if (parser.isSet(profile) && chosen < 0) {
+        *text = QStringLiteral("unknown profile %1 (see --list-profiles)").arg(Quoted(parser.value(profile)));
+        return CliParse::UsageError;
+    }
+    if (chosen >= 0) {
+        o.profileName = catalogue.at(chosen);
     } else {
         *text = catalogue.isEmpty() ? QStringLiteral("no profiles in %1").arg(Quoted(ProfileDir(appDir)))
                                     : QStringLiteral("no profile chosen: give one with --profile");
@@ -164,6 +193,12 @@ CliParse ParseCliOptions(const QStringList& arguments, const QString& appDir, Cl
     }
     for (const QString& input : o.inputs) {
         const QFileInfo info(input);
+        if (ClassifySource(input) == SourceKind::Unrepresentable) {
+            *text =
+                QStringLiteral("input %1: its name is not valid UTF-8 and cannot be represented; rename it")
+                    .arg(Quoted(input));
+            return CliParse::UsageError;
+        }
         if (!info.exists()) {
             *text = QStringLiteral("input %1 does not exist").arg(Quoted(input));
             return CliParse::UsageError;

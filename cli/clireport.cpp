@@ -1,6 +1,5 @@
 #include "cli/clireport.h"
 
-#include "app/taskdata.h"
 #include "app/tasktext.h"
 
 #include <QJsonArray>
@@ -9,6 +8,18 @@
 
 #include <algorithm>
 #include <sys/ioctl.h>
+
+namespace {
+
+// A name cut in its middle to at most room characters.
+QString Shortened(const QString& name, qsizetype room) {
+    if (name.size() <= room)
+        return name;
+    const qsizetype keep = std::max<qsizetype>(room - 1, 2);
+    return name.left(keep / 2) + QChar(0x2026) + name.right(keep - keep / 2);
+}
+
+} // namespace
 
 CliReport::CliReport(Mode mode, int taskCount, std::FILE* out, std::FILE* err)
     : mode_(mode), taskCount_(taskCount), out_(out), err_(err) {}
@@ -23,26 +34,40 @@ void CliReport::writeJson(const QJsonObject& object) {
     put(out_, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + u'\n');
 }
 
-void CliReport::drawLine() {
-    if (current_ < 0)
-        return;
-    const QString head = QStringLiteral("[%1/%2] ").arg(current_ + 1).arg(taskCount_);
-    const QString tail = QStringLiteral("  %1%  total %2%  elapsed %3  remaining %4")
-                             .arg(currentPercent_)
-                             .arg(totalPercent_)
-                             .arg(SecondsToTime(double(elapsed_)), SecondsToTime(double(remaining_)));
-    // A line longer than the terminal would wrap, and "\r" would no longer get back to its start:
-    // a long name gives up its middle.
-    QString name = currentName_;
-    struct winsize size = {};
-    if (::ioctl(::fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-        const qsizetype room = qsizetype(size.ws_col) - 1 - head.size() - tail.size();
-        if (name.size() > room) {
-            const qsizetype keep = std::max<qsizetype>(room - 1, 2);
-            name = name.left(keep / 2) + QChar(0x2026) + name.right(keep - keep / 2);
+QString CliReport::liveLine(int width) const {
+    const int started = complete_ + failed_ + stopped_ + int(running_.size());
+    const QString head = QStringLiteral("[%1/%2] ").arg(started).arg(taskCount_) +
+                         (paused_ ? QStringLiteral("paused  ") : QString());
+    QString tail =
+        QStringLiteral("  total %1%  elapsed %2").arg(totalPercent_).arg(SecondsToTime(double(elapsed_)));
+    if (remaining_ >= 0)
+        tail += QStringLiteral("  remaining %1").arg(SecondsToTime(double(remaining_)));
+    // Every running task with its own percentage; a line longer than the terminal would wrap, and "\r"
+    // would no longer get back to its start, so long names give up their middle, and when even that
+    // does not fit the line only counts them.
+    const auto body = [this](qsizetype nameRoom) {
+        QStringList parts;
+        for (const Running& r : running_)
+            parts << Shortened(r.name, nameRoom) + QStringLiteral(" %1%").arg(r.percent);
+        return parts.join(QStringLiteral(", "));
+    };
+    QString middle = body(std::numeric_limits<qsizetype>::max());
+    if (width > 0) {
+        const qsizetype room = qsizetype(width) - 1 - head.size() - tail.size();
+        if (middle.size() > room && !running_.isEmpty()) {
+            const qsizetype each = (room - 2 * (running_.size() - 1)) / running_.size() - 5;
+            middle = each >= 6 ? body(each) : QStringLiteral("%1 running").arg(running_.size());
         }
     }
-    put(out_, u'\r' + head + name + tail + QStringLiteral("\x1b[K"));
+    return head + middle + tail;
+}
+
+void CliReport::drawLine() {
+    if (mode_ != Mode::Terminal || (running_.isEmpty() && !paused_))
+        return;
+    struct winsize size = {};
+    const int width = ::ioctl(::fileno(out_), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+    put(out_, u'\r' + liveLine(width) + QStringLiteral("\x1b[K"));
     lineShown_ = true;
 }
 
@@ -53,71 +78,93 @@ void CliReport::clearLine() {
 }
 
 void CliReport::taskStarted(int task, const QString& input, const QString& commandLine) {
-    current_ = task;
-    currentName_ = FileNamePart(input);
-    currentPercent_ = 0;
+    running_.insert(task, {FileNamePart(input), 0});
     if (mode_ == Mode::Json)
         writeJson(
             {{"event", "task-started"}, {"task", task + 1}, {"input", input}, {"command", commandLine}});
-    else if (mode_ == Mode::Terminal)
-        drawLine();
+    drawLine();
 }
 
-void CliReport::progress(int task, int currentPercent, int totalPercent) {
-    if (task >= 0)
-        currentPercent_ = currentPercent;
+void CliReport::taskProgress(int task, int percent) {
+    const auto it = running_.find(task);
+    if (it == running_.end())
+        return;
+    it->percent = percent;
+    if (mode_ == Mode::Json) {
+        QJsonObject object{{"event", "progress"},
+                           {"task", task + 1},
+                           {"percent", percent},
+                           {"total-percent", totalPercent_},
+                           {"elapsed", elapsed_}};
+        if (remaining_ >= 0)
+            object.insert("remaining", remaining_);
+        writeJson(object);
+    }
+    drawLine();
+}
+
+void CliReport::totalProgress(int totalPercent) {
     totalPercent_ = totalPercent;
-    if (mode_ == Mode::Json && task >= 0)
-        writeJson({{"event", "progress"},
-                   {"task", task + 1},
-                   {"percent", currentPercent},
-                   {"total-percent", totalPercent},
-                   {"elapsed", elapsed_},
-                   {"remaining", remaining_}});
-    else if (mode_ == Mode::Terminal)
-        drawLine();
+    drawLine();
 }
 
 void CliReport::clock(qint64 elapsed, qint64 remaining) {
     elapsed_ = elapsed;
     remaining_ = remaining;
-    if (mode_ == Mode::Terminal)
-        drawLine();
+    drawLine();
 }
 
-void CliReport::taskFinished(int task, const QString& input, const QString& status,
-                             const QString& consoleTail) {
-    if (status == kStatusComplete)
+void CliReport::paused(bool on) {
+    paused_ = on;
+    if (mode_ == Mode::Json)
+        writeJson({{"event", on ? "paused" : "resumed"}, {"elapsed", elapsed_}});
+    else if (mode_ == Mode::Lines)
+        put(out_, on ? QStringLiteral("paused\n") : QStringLiteral("resumed\n"));
+    if (mode_ == Mode::Terminal) {
+        // The line stays as it is while the program is stopped; a stopped one has its own line.
+        drawLine();
+        if (on && lineShown_)
+            put(out_, QStringLiteral("\n"));
+        lineShown_ = false;
+    }
+}
+
+void CliReport::taskFinished(int task, const QString& input, TaskStatus status, const QString& detail,
+                             const QString& output) {
+    running_.remove(task);
+    if (status == TaskStatus::Complete)
         ++complete_;
-    else if (status == kStatusFailed)
+    else if (status == TaskStatus::Failed)
         ++failed_;
     else
         ++stopped_;
-    const bool failed = status == kStatusFailed;
+    const bool failed = status == TaskStatus::Failed;
+    const QString text = StatusText(status);
     switch (mode_) {
     case Mode::Json: {
         QJsonObject object{
-            {"event", "task-finished"}, {"task", task + 1}, {"input", input}, {"status", status}};
+            {"event", "task-finished"}, {"task", task + 1}, {"input", input}, {"status", text}};
+        if (!output.isEmpty())
+            object.insert("output", output);
         if (failed)
-            object.insert("log", QJsonArray::fromStringList(consoleTail.split(u'\n')));
+            object.insert("log", QJsonArray::fromStringList(detail.split(u'\n')));
         writeJson(object);
         break;
     }
     case Mode::Terminal:
     case Mode::Lines:
         clearLine();
-        put(out_, QStringLiteral("%1: %2\n").arg(status, input));
-        if (failed && !consoleTail.isEmpty())
-            put(err_,
-                QStringLiteral("  ") + QString(consoleTail).replace(u'\n', QStringLiteral("\n  ")) + u'\n');
+        put(out_, QStringLiteral("%1: %2\n").arg(text, input));
+        if (failed && !detail.isEmpty())
+            put(err_, QStringLiteral("  ") + QString(detail).replace(u'\n', QStringLiteral("\n  ")) + u'\n');
+        drawLine();
         break;
     case Mode::Quiet:
         if (failed)
             put(err_, QStringLiteral("%1: %2\n  %3\n")
-                          .arg(status, input, QString(consoleTail).replace(u'\n', QStringLiteral("\n  "))));
+                          .arg(text, input, QString(detail).replace(u'\n', QStringLiteral("\n  "))));
         break;
     }
-    current_ = -1;
 }
 
 void CliReport::runFinished(int exitStatus, bool interrupted) {

@@ -2,6 +2,9 @@
 // What reelwright-cli tells while it runs: a live progress line on a terminal, one line per
 // finished task elsewhere, one JSON object a line with --json, or only failures with -q.
 
+#include "app/task.h"
+
+#include <QMap>
 #include <QString>
 #include <QtGlobal>
 
@@ -13,12 +16,22 @@ public:
 
     CliReport(Mode mode, int taskCount, std::FILE* out = stdout, std::FILE* err = stderr);
 
+    // commandLine: the encoder's program and arguments, as a dry run prints them.
     void taskStarted(int task, const QString& input, const QString& commandLine);
-    void progress(int task, int currentPercent, int totalPercent);
-    // The run clock, once a second (elapsed and remaining seconds as the window shows them).
+    // One running task's own percentage.
+    void taskProgress(int task, int percent);
+    void totalProgress(int totalPercent);
+    // The run clock, once a second: elapsed seconds, and the remaining ones or -1 while there is no
+    // estimate yet.
     void clock(qint64 elapsed, qint64 remaining);
-    void taskFinished(int task, const QString& input, const QString& status, const QString& consoleTail);
+    void paused(bool on);
+    // output: the file a complete task wrote.
+    void taskFinished(int task, const QString& input, TaskStatus status, const QString& detail,
+                      const QString& output);
     void runFinished(int exitStatus, bool interrupted);
+
+    // The live line for a terminal width (0: no limit), without the leading "\r".
+    QString liveLine(int width) const;
 
 private:
     void writeJson(const class QJsonObject& object);
@@ -26,16 +39,20 @@ private:
     void clearLine();
     void put(std::FILE* stream, const QString& text);
 
+    struct Running {
+        QString name;
+        int percent = 0;
+    };
+
     Mode mode_;
     int taskCount_;
     std::FILE* out_;
     std::FILE* err_;
-    int current_ = -1; // the task the live line shows
-    QString currentName_;
-    int currentPercent_ = 0;
+    QMap<int, Running> running_; // by task, in task order
     int totalPercent_ = 0;
     qint64 elapsed_ = 0;
-    qint64 remaining_ = 0;
+    qint64 remaining_ = -1;
+    bool paused_ = false;
     int complete_ = 0;
     int failed_ = 0;
     int stopped_ = 0;

@@ -1,8 +1,8 @@
 #include "cli/clirun.h"
 
 #include "app/inputwalk.h"
+#include "app/outputvalidation.h"
 #include "app/sourcecheck.h"
-#include "app/streamfacts.h"
 #include "app/taskcommand.h"
 #include "app/tasktext.h"
 #include "cli/signalwatch.h"
@@ -12,9 +12,34 @@
 #include <QSet>
 
 #include <cstdio>
+#include <unistd.h>
 
-QVector<CliTask> GatherTasks(const CliOptions& options) {
-    QVector<CliTask> tasks;
+namespace {
+
+void PrintError(const QString& text) {
+    const QByteArray bytes = (QStringLiteral("reelwright-cli: ") + text + u'\n').toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+// Why the encoder beside the program cannot run, or empty when it can.
+QString EncoderProblem(const QString& encoderPath) {
+    const QFileInfo encoder(encoderPath);
+    if (encoder.isFile() && encoder.isExecutable())
+        return {};
+    return QStringLiteral("the encoder %1 cannot be started: %2. Install ffmpeg (sudo apt install ffmpeg) "
+                          "and try again.")
+        .arg(encoderPath,
+             encoder.isSymLink()
+                 ? QStringLiteral("it leads to %1, which is not there").arg(encoder.symLinkTarget())
+             : encoder.exists() ? QStringLiteral("it is not a program")
+                                : QStringLiteral("it is not there"));
+}
+
+} // namespace
+
+QVector<BatchTask> GatherTasks(const CliOptions& options) {
+    QVector<BatchTask> tasks;
     QSet<QString> seen;
     const auto add = [&](const QString& path, const QString& subfolder) {
         if (SignalWatch::interrupted() || seen.contains(path))
@@ -22,102 +47,183 @@ QVector<CliTask> GatherTasks(const CliOptions& options) {
         seen.insert(path);
         if (ClassifySource(path) != SourceKind::File) {
             // A pipe, socket or device named like a video is never opened; it is named, not skipped.
-            const QByteArray line =
-                QStringLiteral("reelwright-cli: left out, not a regular file: %1\n").arg(path).toLocal8Bit();
-            std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+            PrintError(QStringLiteral("left out, not a regular file: %1").arg(path));
             return;
         }
-        tasks.append({NewTaskRecord(path, QString(), QString(), options.profile.profileExt), subfolder, {}});
+        BatchTask task;
+        static_cast<Task&>(task) = AddedTask(path, subfolder, options.profile.profileExt);
+        task.row = int(tasks.size());
+        tasks.append(task);
     };
+    const QStringList patterns = InputMask().split(u';', Qt::SkipEmptyParts);
     for (const QString& input : options.inputs) {
         if (QFileInfo(input).isDir())
-            WalkInputFolder(input, options.recursive, add);
+            WalkInputFolder(input, options.recursive, add, [&patterns](const QString& folder) {
+                // A name that is not valid UTF-8 cannot be handed to the encoder; it is named.
+                for (const QString& name : UnrepresentableNames(folder, patterns))
+                    PrintError(
+                        QStringLiteral("left out, its name is not valid UTF-8 and cannot be represented: %1")
+                            .arg(EnsureBackslash(folder) + name));
+            });
         else
             add(input, QString());
     }
     return tasks;
 }
 
-namespace {
-
-CliRunSettings RunSettings(const CliOptions& options) {
-    CliRunSettings settings;
+BatchSettings RunSettings(const CliOptions& options) {
+    BatchSettings settings;
     settings.encoderPath = options.encoderPath;
     settings.proberPath = options.appDir + QStringLiteral("reelwright-probe");
     settings.stateDir = UserFiles::StateDir(options.appDir);
     settings.outputDir = options.outputDir;
     settings.switches = options.profile.switches;
     settings.profileExt = options.profile.profileExt;
-    settings.renameChosen = options.renameChosen;
-    settings.jobs = options.jobs;
+    const bool rename = options.renameChosen;
+    settings.renameChosen = [rename] { return rename; };
+    settings.simultaneousTasks = options.jobs;
     return settings;
-}
-
-} // namespace
-
-void PrintDryRun(const CliOptions& options, QVector<CliTask> tasks) {
-    const CliRunSettings settings = RunSettings(options);
-    // The tracks of each source decide some switches (a subtitle left out, a language rewritten).
-    CliProbeTasks(settings, tasks);
-    const QStringList targets = CliPlannedTargets(settings, tasks);
-    for (int i = 0; i < tasks.size(); ++i) {
-        const QString switches = TaskSwitches(settings.switches, settings.profileExt, tasks.at(i).streams);
-        const QString line = u'"' + options.encoderPath + u'"' +
-                             TaskCommandText(tasks.at(i).rec, switches, targets.at(i)) + u'\n';
-        const QByteArray bytes = line.toLocal8Bit();
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    }
-    std::fflush(stdout);
 }
 
 CliRun::CliRun(const CliOptions& options, CliReport::Mode mode, QObject* parent)
     : QObject(parent), options_(options), mode_(mode) {
     clock_.setInterval(1000);
     connect(&clock_, &QTimer::timeout, this, [this] {
-        timing_.tick(totalPercent_);
-        report_->clock(timing_.elapsed(), timing_.remaining());
+        // Held time is no encoding time: the clock and the estimate stand still.
+        if (!paused_)
+            timing_.tick(totalPercent_);
+        report_->clock(timing_.elapsed(), timing_.hasEstimate() ? timing_.remaining() : -1);
     });
-    connect(&engine_, &CliEngine::taskStarted, this, [this](int task, const QString& commandLine) {
-        report_->taskStarted(task, inputs_.at(task), commandLine);
+    connect(&session_, &RunSession::tasksProbed, this, &CliRun::onProbed);
+    connect(&session_, &RunSession::taskPlanned, this, [](int, const QString& commandLine, const QString&) {
+        const QByteArray bytes = (commandLine + u'\n').toLocal8Bit();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     });
-    connect(&engine_, &CliEngine::progressChanged, this, [this](int task, int current, int total) {
+    connect(&session_, &RunSession::planFinished, this, [this] {
+        std::fflush(stdout);
+        finishEarly(interrupted_ ? kExitInterrupted : kExitComplete);
+    });
+    connect(&session_, &RunSession::taskStarted, this, [this](int task, const QString&, const QString& line) {
+        report_->taskStarted(task, inputs_.at(task), line);
+    });
+    connect(&session_, &RunSession::taskProgress, this,
+            [this](int task, int percent) { report_->taskProgress(task, percent); });
+    connect(&session_, &RunSession::progressChanged, this, [this](int, int total) {
         totalPercent_ = total;
-        report_->progress(task, current, total);
+        report_->totalProgress(total);
     });
-    connect(&engine_, &CliEngine::taskFinished, this,
-            [this](int task, const QString& status, const QString& tail) {
-                if (status == kStatusFailed)
+    connect(&session_, &RunSession::taskFinished, this,
+            [this](int task, TaskStatus status, const QString& detail, const QString& output) {
+                if (status == TaskStatus::Failed)
                     ++failed_;
-                report_->taskFinished(task, inputs_.at(task), status, tail);
+                reported_[task] = true;
+                report_->taskFinished(task, inputs_.at(task), status, detail, output);
             });
-    connect(&engine_, &CliEngine::finished, this, &CliRun::onFinished);
+    connect(&session_, &RunSession::startFailed, this, [this](int, const QString&) {
+        startFailure_ = EncoderProblem(options_.encoderPath);
+        if (startFailure_.isEmpty())
+            startFailure_ = QStringLiteral("the encoder %1 could not be started").arg(options_.encoderPath);
+    });
+    connect(&session_, &RunSession::finished, this, &CliRun::onFinished);
 }
 
-void CliRun::start(QVector<CliTask> tasks) {
+void CliRun::start(QVector<BatchTask> tasks) {
     inputs_.clear();
-    inputs_.reserve(tasks.size());
-    for (const CliTask& task : tasks)
+    for (const BatchTask& task : tasks)
         inputs_ << task.rec.InputFile;
-    report_ = std::make_unique<CliReport>(mode_, int(tasks.size()));
+    taskCount_ = int(tasks.size());
+    reported_ = QVector<bool>(taskCount_, false);
+    report_ = std::make_unique<CliReport>(mode_, taskCount_);
+    running_ = true;
+    if (!options_.dryRun) {
+        if (const QString problem = EncoderProblem(options_.encoderPath); !problem.isEmpty()) {
+            // Said once; every task is still accounted for.
+            startFailure_ = problem;
+            PrintError(problem);
+            QMetaObject::invokeMethod(this, &CliRun::onFinished, Qt::QueuedConnection);
+            return;
+        }
+    }
+    session_.probe(RunSettings(options_), tasks);
+}
+
+void CliRun::onProbed(QVector<BatchTask> tasks) {
+    if (interrupted_) {
+        finishEarly(kExitInterrupted);
+        return;
+    }
+    for (BatchTask& task : tasks) {
+        // A source whose length could not be read fails when it is converted, which says why.
+        if (!(task.rec.LengthSec > 0))
+            continue;
+        if (const QString problem = ApplyClipRange(task.rec, options_.clipStart, options_.clipEnd);
+            !problem.isEmpty()) {
+            PrintError(QStringLiteral("%1: %2").arg(task.rec.InputFile, problem));
+            finishEarly(kExitUsage);
+            return;
+        }
+    }
+    if (options_.dryRun) {
+        session_.plan(RunSettings(options_), tasks);
+        return;
+    }
     timing_.reset();
     clock_.start();
-    running_ = true;
-    engine_.start(RunSettings(options_), tasks);
+    converting_ = true;
+    session_.start(RunSettings(options_), tasks);
+}
+
+void CliRun::finishEarly(int status) {
+    if (!running_)
+        return;
+    running_ = false;
+    emit done(status);
 }
 
 void CliRun::interrupt() {
     if (interrupted_)
         return;
     interrupted_ = true;
-    if (running_)
-        engine_.abort(); // finished follows before this returns
+    if (!running_)
+        return;
+    if (converting_)
+        session_.abort(); // finished follows before this returns
+    else
+        session_.stop();
 }
 
-void CliRun::onFinished(bool) {
+void CliRun::pause() {
+    if (!running_ || paused_)
+        return;
+    paused_ = true;
+    session_.pause();
+    report_->paused(true);
+    emit paused();
+}
+
+void CliRun::resume() {
+    if (!paused_)
+        return;
+    paused_ = false;
+    session_.resume();
+    report_->paused(false);
+}
+
+void CliRun::onFinished() {
     if (!running_)
         return;
     running_ = false;
     clock_.stop();
+    // Tasks the run never reached because the encoder could not be started are failures too.
+    if (!startFailure_.isEmpty()) {
+        for (int task = 0; task < taskCount_; ++task) {
+            if (reported_[task])
+                continue;
+            ++failed_;
+            report_->taskFinished(task, inputs_.at(task), TaskStatus::Failed,
+                                  QStringLiteral("Not converted: ") + startFailure_, QString());
+        }
+    }
     const int status = interrupted_ ? kExitInterrupted : failed_ > 0 ? kExitFailed : kExitComplete;
     report_->runFinished(status, interrupted_);
     emit done(status);

@@ -37,16 +37,12 @@ int main(int argc, char** argv) {
         break;
     }
 
-    QVector<CliTask> tasks = GatherTasks(options);
+    QVector<BatchTask> tasks = GatherTasks(options);
     if (SignalWatch::interrupted())
         return kExitInterrupted;
     if (tasks.isEmpty())
         return UsageError(
             QStringLiteral("no videos to convert in %1").arg(options.inputs.join(QStringLiteral(", "))));
-    if (options.dryRun) {
-        PrintDryRun(options, tasks);
-        return kExitComplete;
-    }
 
     const CliReport::Mode mode = options.json              ? CliReport::Mode::Json
                                  : options.quiet           ? CliReport::Mode::Quiet
@@ -54,6 +50,11 @@ int main(int argc, char** argv) {
                                                            : CliReport::Mode::Lines;
     CliRun run(options, mode);
     QObject::connect(&watch, &SignalWatch::signalled, &run, &CliRun::interrupt);
+    QObject::connect(&watch, &SignalWatch::stopRequested, &run, &CliRun::pause);
+    QObject::connect(&watch, &SignalWatch::continued, &run, &CliRun::resume);
+    // Held and reported: now stopped as the shell expects, until fg or bg.
+    QObject::connect(
+        &run, &CliRun::paused, &app, [] { SignalWatch::stopSelf(); }, Qt::QueuedConnection);
     QObject::connect(&run, &CliRun::done, &app, [](int status) { QCoreApplication::exit(status); });
     run.start(std::move(tasks));
     return QCoreApplication::exec();

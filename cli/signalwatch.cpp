@@ -13,10 +13,11 @@ namespace {
 int g_fds[2] = {-1, -1};
 volatile std::sig_atomic_t g_interrupted = 0;
 
-void OnSignal(int) {
-    g_interrupted = 1;
+void OnSignal(int signal) {
+    if (signal == SIGINT || signal == SIGTERM)
+        g_interrupted = 1;
     const int saved = errno;
-    const char byte = 1;
+    const char byte = signal == SIGTSTP ? 's' : signal == SIGCONT ? 'c' : 'i';
     // Only async-signal-safe calls here; a full pipe already holds a wake-up.
     [[maybe_unused]] const ssize_t n = ::write(g_fds[0], &byte, 1);
     errno = saved;
@@ -30,21 +31,29 @@ SignalWatch::SignalWatch(QObject* parent) : QObject(parent) {
     notifier_ = new QSocketNotifier(g_fds[1], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         char buffer[16];
-        while (::read(g_fds[1], buffer, sizeof buffer) > 0) {
+        ssize_t n;
+        while ((n = ::read(g_fds[1], buffer, sizeof buffer)) > 0) {
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buffer[i] == 's')
+                    emit stopRequested();
+                else if (buffer[i] == 'c')
+                    emit continued();
+                else
+                    emit signalled();
+            }
         }
-        emit signalled();
     });
     struct sigaction action = {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGTSTP, SIGCONT})
+        ::sigaction(signal, &action, nullptr);
 }
 
 SignalWatch::~SignalWatch() {
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
+    for (int signal : {SIGINT, SIGTERM, SIGTSTP, SIGCONT})
+        ::signal(signal, SIG_DFL);
     delete notifier_;
     for (int& fd : g_fds) {
         if (fd >= 0)
@@ -55,4 +64,9 @@ SignalWatch::~SignalWatch() {
 
 bool SignalWatch::interrupted() {
     return g_interrupted != 0;
+}
+
+void SignalWatch::stopSelf() {
+    // SIGSTOP cannot be caught: the process stops here, in the shell's eyes just as after Ctrl-Z.
+    ::kill(::getpid(), SIGSTOP);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// SIGINT and SIGTERM turned into an event of the event loop: the handler only writes to a pipe,
-// which a socket notifier reads. interrupted() can also be polled before the loop runs.
+// SIGINT and SIGTERM, SIGTSTP and SIGCONT turned into events of the event loop: the handler only
+// writes to a pipe, which a socket notifier reads. interrupted() can also be polled before the loop
+// runs.
 
 #include <QObject>
 
@@ -12,10 +13,16 @@ public:
     explicit SignalWatch(QObject* parent = nullptr);
     ~SignalWatch() override;
 
-    static bool interrupted(); // a signal has arrived
+    static bool interrupted(); // SIGINT or SIGTERM has arrived
+
+    // Stops this process as SIGTSTP would have (the shell then shows it as stopped); it goes on
+    // at SIGCONT, which continued() then reports.
+    static void stopSelf();
 
 signals:
-    void signalled();
+    void signalled();     // SIGINT or SIGTERM
+    void stopRequested(); // SIGTSTP (Ctrl-Z)
+    void continued();     // SIGCONT (fg, bg)
 
 private:
     QSocketNotifier* notifier_ = nullptr;

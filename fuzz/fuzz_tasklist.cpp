@@ -12,7 +12,7 @@
 
 namespace {
 
-QStringList texts(const SavedTask& t) {
+QStringList texts(const Task& t) {
     const ltvItemData& r = t.rec;
     return {r.InputFile,   r.LengthText,    r.SizeText,    r.StatusText,     r.NewFileName,
             r.OutputExt,   r.StartTimeText, r.EndTimeText, r.ClipLengthText, r.ClipStartText,
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(first.tasks.isEmpty());
         return 0;
     }
-    for (const SavedTask& task : first.tasks)
+    for (const Task& task : first.tasks)
         FUZZ_CHECK(task.rec.StatusText != kStatusConverting && !task.rec.InputFile.isEmpty());
 
     const TaskListParse again = ParseTaskList(SerializeTaskList(first.tasks));

@@ -3,7 +3,10 @@
 //
 // One request per line on standard input, one reply per line on standard output, in order:
 //   request  the path's bytes in lower-case hex, then "\n" (so any name travels: newlines, quotes,
-//            a leading dash, bytes that are not UTF-8)
+//            a leading dash, bytes that are not UTF-8); "c " before the hex asks for the check of a
+//            finished output instead: the file is read through to its end, length is the span its
+//            picture and sound packets cover ("00:00:03.00"), streams lists only the streams that
+//            hold packets, and error says where reading stopped early
 //   reply    "R <path> <length> <size> <error> <streams>\n", each field the lower-case hex of its
 //            bytes, or "-" when it is empty
 // length and size are the texts the encoder prints for the file ("00:00:03.00" or "N/A", and the
@@ -24,6 +27,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -214,59 +218,141 @@ std::string ErrorText(int code) {
     return text;
 }
 
-Result Probe(const std::string& path) {
-    // Non-blocking, so that opening a pipe or a device cannot wait; a regular file reads the same.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return {{}, {}, std::strerror(errno), {}};
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return {{}, {}, "not a regular file", {}};
-    }
-
-    constexpr int kBufferSize = 32768;
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
-    AVIOContext* io =
-        buffer ? avio_alloc_context(buffer, kBufferSize, 0, &fd, ReadPacket, nullptr, Seek) : nullptr;
-    AVFormatContext* ic = io ? avformat_alloc_context() : nullptr;
-    if (!ic) {
-        if (io)
-            av_freep(&io->buffer);
+// A file opened through a descriptor of our own, for the library to read.
+class Input {
+public:
+    Input() = default;
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+    ~Input() {
+        if (ic_)
+            avformat_close_input(&ic_);
+        avformat_free_context(ic_); // null after a failed open or a close
+        if (io_)
+            av_freep(&io_->buffer);
         else
-            av_free(buffer);
-        avio_context_free(&io);
-        close(fd);
-        return {{}, {}, "out of memory", {}};
+            av_free(buffer_);
+        avio_context_free(&io_);
+        if (fd_ >= 0)
+            close(fd_);
     }
-    ic->pb = io;
 
-    Result result;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "scan_all_pmts", "1", 0); // as the encoder opens its inputs
-    // The name is handed over for the format guess (the extension counts), not for opening.
-    int code = avformat_open_input(&ic, path.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    if (code < 0) {
-        result.error = ErrorText(code);
-    } else {
-        code = avformat_find_stream_info(ic, nullptr);
-        if (code < 0 && ic->nb_streams == 0) {
-            result.error = ErrorText(code);
-        } else {
-            gCapture.clear();
-            gCapturing = true;
-            av_dump_format(ic, 0, path.c_str(), 0);
-            gCapturing = false;
-            result = Cut(gCapture, path);
-            result.streams = Streams(ic);
-        }
-        avformat_close_input(&ic);
+    // Opens path and reads its header; an empty text on success, else why not.
+    std::string open(const std::string& path) {
+        // Non-blocking, so that opening a pipe or a device cannot wait; a regular file reads the same.
+        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0)
+            return std::strerror(errno);
+        struct stat st;
+        if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
+            return "not a regular file";
+        constexpr int kBufferSize = 32768;
+        buffer_ = static_cast<unsigned char*>(av_malloc(kBufferSize));
+        io_ =
+            buffer_ ? avio_alloc_context(buffer_, kBufferSize, 0, &fd_, ReadPacket, nullptr, Seek) : nullptr;
+        ic_ = io_ ? avformat_alloc_context() : nullptr;
+        if (!ic_)
+            return "out of memory";
+        ic_->pb = io_;
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "scan_all_pmts", "1", 0); // as the encoder opens its inputs
+        // The name is handed over for the format guess (the extension counts), not for opening.
+        int code = avformat_open_input(&ic_, path.c_str(), nullptr, &options);
+        av_dict_free(&options);
+        if (code < 0)
+            return ErrorText(code);
+        code = avformat_find_stream_info(ic_, nullptr);
+        if (code < 0 && ic_->nb_streams == 0)
+            return ErrorText(code);
+        return {};
     }
-    avformat_free_context(ic); // null after a failed open or a close
-    av_freep(&io->buffer);
-    avio_context_free(&io);
-    close(fd);
+
+    AVFormatContext* context() const { return ic_; }
+
+private:
+    int fd_ = -1;
+    unsigned char* buffer_ = nullptr;
+    AVIOContext* io_ = nullptr;
+    AVFormatContext* ic_ = nullptr;
+};
+
+Result Probe(const std::string& path) {
+    Input input;
+    Result result;
+    result.error = input.open(path);
+    if (!result.error.empty())
+        return result;
+    gCapture.clear();
+    gCapturing = true;
+    av_dump_format(input.context(), 0, path.c_str(), 0);
+    gCapturing = false;
+    result = Cut(gCapture, path);
+    result.streams = Streams(input.context());
+    return result;
+}
+
+std::string SecondsText(double seconds) {
+    if (!(seconds > 0))
+        seconds = 0;
+    const long long hundredths = static_cast<long long>(seconds * 100 + 0.5);
+    char text[48];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%02lld", hundredths / 360000,
+                  hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100);
+    return text;
+}
+
+// Reads a finished output through to its end: length is the span its sound and picture packets
+// cover, streams lists only the streams that hold at least one packet, and error says where
+// reading stopped short of the end.
+Result Check(const std::string& path) {
+    Input input;
+    Result result;
+    result.error = input.open(path);
+    if (!result.error.empty())
+        return result;
+    AVFormatContext* ic = input.context();
+    std::vector<long long> packets(ic->nb_streams, 0);
+    double first = 0, last = 0;
+    bool any = false;
+    AVPacket* packet = av_packet_alloc();
+    if (!packet) {
+        result.error = "out of memory";
+        return result;
+    }
+    int code;
+    while ((code = av_read_frame(ic, packet)) >= 0) {
+        const unsigned index = unsigned(packet->stream_index);
+        if (index < ic->nb_streams) {
+            ++packets[index];
+            const AVStream* st = ic->streams[index];
+            const AVMediaType type = st->codecpar->codec_type;
+            const int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if ((type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) && at != AV_NOPTS_VALUE) {
+                const double start = double(at) * av_q2d(st->time_base);
+                const double end =
+                    double(at + std::max<int64_t>(packet->duration, 0)) * av_q2d(st->time_base);
+                first = any ? std::min(first, start) : start;
+                last = any ? std::max(last, end) : end;
+                any = true;
+            }
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    if (code != AVERROR_EOF)
+        result.error = "reading stopped before the end: " + ErrorText(code);
+    result.length = SecondsText(any ? last - first : 0);
+    // The streams are listed the way a probe lists them, those without packets left out.
+    const std::string all = Streams(ic);
+    size_t from = 0;
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        size_t to = all.find(' ', from);
+        if (to == std::string::npos)
+            to = all.size();
+        if (packets[i] > 0)
+            result.streams += (result.streams.empty() ? "" : " ") + all.substr(from, to - from);
+        from = to + 1;
+    }
     return result;
 }
 
@@ -334,11 +420,15 @@ int main() {
         std::string request(line, size_t(n));
         if (!request.empty() && request.back() == '\n')
             request.pop_back();
+        // "c <hex>" asks for the check of a finished output, a bare hex path for a probe.
+        const bool check = request.rfind("c ", 0) == 0;
+        if (check)
+            request.erase(0, 2);
         std::string path;
         const bool valid = Unhex(request, path);
         if (!valid)
             path.clear();
-        const Result r = valid ? Probe(path) : Result{{}, {}, "bad request", {}};
+        const Result r = !valid ? Result{{}, {}, "bad request", {}} : check ? Check(path) : Probe(path);
         const std::string reply = "R " + Hex(path) + ' ' + Hex(r.length) + ' ' + Hex(r.size) + ' ' +
                                   Hex(r.error) + ' ' + Hex(r.streams) + '\n';
         if (std::fwrite(reply.data(), 1, reply.size(), stdout) != reply.size() || std::fflush(stdout) != 0)

@@ -1,5 +1,6 @@
 #include "profiles/profilechoice.h"
 
+#include "profiles/intparse.h"
 #include "profiles/profile.h"
 #include "profiles/switches.h"
 #include "profiles/valuelistmodel.h"
@@ -20,7 +21,15 @@ QString Quoted(const QString& text) {
     return u'"' + text + u'"';
 }
 
+const QString kVideoSizeKey = QStringLiteral("Video Size");
+const QString kCustomSize = QStringLiteral("Custom Size");
+
 } // namespace
+
+bool IsCustomFrameSize(const QString& text) {
+    const QStringList parts = text.trimmed().split(u'x');
+    return parts.size() == 2 && ParseIntegerText(parts[0]) && ParseIntegerText(parts[1]);
+}
 
 bool SplitSetting(const QString& text, QString* caption, QString* value) {
     const qsizetype eq = text.indexOf(u'=');
@@ -65,6 +74,15 @@ bool ChooseProfileSwitches(const QString& path, const QStringList& settings, Pro
         const QString name = grid->key(row);
         if (grid->editStyle(row) == ValueListModel::EditStyle::PickList) {
             const QStringList choices = grid->pickList(row);
+            // The window's frame-size dialog puts any width and height into this row.
+            if (name == kVideoSizeKey && IsCustomFrameSize(value)) {
+                grid->setValue(row, value.trimmed());
+                continue;
+            }
+            if (name == kVideoSizeKey && value.compare(kCustomSize, Qt::CaseInsensitive) == 0)
+                return Fail(
+                    error,
+                    QStringLiteral("--set: give %1 as WIDTHxHEIGHT, e.g. \"%1=854x480\"").arg(kVideoSizeKey));
             const int k = IndexOfCaption(choices, value);
             if (k < 0)
                 return Fail(error, QStringLiteral("--set: %1 does not offer %2; choices: %3")

@@ -7,12 +7,15 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <limits>
+
 namespace {
 
 const QString kMain = QStringLiteral("Main");
 const QString kDefault = QStringLiteral("Default");
 const QString kOutputPath = QStringLiteral("Output Path");
 const QString kProfile = QStringLiteral("Profile");
+const QString kProfileName = QStringLiteral("Profile Name");
 const QString kSynMode = QStringLiteral("Syn Mode");
 const QString kOpenDir = QStringLiteral("Auto Open Dir");
 const QString kExit = QStringLiteral("Auto Exit");
@@ -20,7 +23,6 @@ const QString kTurnoff = QStringLiteral("Auto Turn Off");
 const QString kOverwrite = QStringLiteral("Overwrite");
 const QString kSimultaneousTasks = QStringLiteral("Simultaneous Tasks");
 const QString kIncludeSubfolders = QStringLiteral("Include Subfolders");
-constexpr int kMaxSimultaneousTasks = 8;
 
 // The INI format ends a section at any "[", so a folder named with one would be read back cut short
 // (often as an existing parent folder). The stored text carries "[" as "%5B" and "%" as "%25".
@@ -86,7 +88,8 @@ PreferencesResult readSection(const QString& appDir, const QString& section, boo
     out->turnoff = ini.ReadBool(section, kTurnoff, false);
     out->overwrite = ini.ReadBool(section, kOverwrite, true);
     out->simultaneousTasks =
-        qBound(1, ini.ReadInteger(section, kSimultaneousTasks, 1), kMaxSimultaneousTasks);
+        qBound(kAutomaticTasks, ini.ReadInteger(section, kSimultaneousTasks, kAutomaticTasks),
+               kMaxSimultaneousTasks);
     out->includeSubfolders = ini.ReadBool(section, kIncludeSubfolders, false);
     return closeAfterRead(ini, existed);
 }
@@ -98,10 +101,11 @@ void writeFlags(TNewInifile& ini, const GeneralSettings& settings) {
     ini.WriteBool(kMain, kExit, settings.exit);
     ini.WriteBool(kMain, kTurnoff, settings.turnoff);
     ini.WriteBool(kMain, kOverwrite, settings.overwrite);
-    // Written once it differs from the one task at a time of the past, and from then on, so a file
-    // of a user who never changed it keeps the keys it always had.
+    // Written once it differs from the default, and from then on, so a file of a user who never
+    // changed it keeps the keys it always had.
     const QString absent = QStringLiteral("\x01");
-    if (settings.simultaneousTasks != 1 || ini.ReadString(kMain, kSimultaneousTasks, absent) != absent)
+    if (settings.simultaneousTasks != kAutomaticTasks ||
+        ini.ReadString(kMain, kSimultaneousTasks, absent) != absent)
         ini.WriteInteger(kMain, kSimultaneousTasks, settings.simultaneousTasks);
     if (settings.includeSubfolders || ini.ReadString(kMain, kIncludeSubfolders, absent) != absent)
         ini.WriteBool(kMain, kIncludeSubfolders, settings.includeSubfolders);
@@ -158,12 +162,29 @@ PreferencesResult ReadStartupPreferences(const QString& appDir, bool haveProfile
     return closeAfterRead(ini, existed);
 }
 
-PreferencesResult WritePreferences(const QString& appDir, int profileIndex, const GeneralSettings& settings) {
+PreferencesResult ReadProfileChoice(const QString& appDir, StoredProfileChoice* out) {
+    const QString path = PreferencesFilePath(appDir);
+    const bool existed = QFileInfo::exists(path);
+    TNewInifile ini(path);
+    const QString absent = QStringLiteral("\x01");
+    *out = {};
+    if (const QString name = ini.ReadString(kMain, kProfileName, absent); name != absent)
+        out->name = folderFromIni(name);
+    constexpr int kNoNumber = std::numeric_limits<int>::min();
+    if (const int index = ini.ReadInteger(kMain, kProfile, kNoNumber); index != kNoNumber)
+        out->index = index;
+    return closeAfterRead(ini, existed);
+}
+
+PreferencesResult WritePreferences(const QString& appDir, int profileIndex, const GeneralSettings& settings,
+                                   const std::optional<QString>& profileName) {
     PreferencesResult failed;
     if (!ensureFolder(appDir, &failed))
         return failed;
     TNewInifile ini(PreferencesFilePath(appDir));
     ini.WriteInteger(kMain, kProfile, profileIndex);
+    if (profileName)
+        ini.WriteString(kMain, kProfileName, folderToIni(*profileName)); // a name may hold "[" too
     ini.WriteString(kMain, kOutputPath, folderToIni(settings.outputPath));
     writeFlags(ini, settings);
     return closeStore(ini);

@@ -8,6 +8,11 @@
 
 #include <QString>
 
+#include <optional>
+
+constexpr int kAutomaticTasks = 0;
+constexpr int kMaxSimultaneousTasks = 8;
+
 struct GeneralSettings {
     QString outputPath;
     int synMode = 0;
@@ -15,7 +20,9 @@ struct GeneralSettings {
     bool exit = false;
     bool turnoff = false;
     bool overwrite = true;
-    int simultaneousTasks = 1; // encoders running at once, 1..8
+    // Encoders running at once, 1..8, or kAutomaticTasks: as many as the machine's processors and the
+    // profile keep busy (app/autotasks.h).
+    int simultaneousTasks = 0;
     bool includeSubfolders = false; // a folder added brings its subfolders' files, the tree kept
 };
 
@@ -40,8 +47,8 @@ QString ReadVersionText(const QString& appDir);
 
 // The live values of section "Main"; absent or unreadable keys take the defaults (Output Path
 // DefaultOutputFolder(), Syn Mode 0, Auto Open Dir true, Auto Exit false, Auto Turn Off false,
-// Overwrite true, Simultaneous Tasks 1, Include Subfolders false; a number of tasks outside 1..8 is taken as the nearest end
-// of that range).
+// Overwrite true, Simultaneous Tasks automatic (0), Include Subfolders false; a number of tasks outside
+// 0..8 is taken as the nearest end of that range).
 PreferencesResult ReadGeneralSettings(const QString& appDir, GeneralSettings* out);
 // Section "Default", read the same way but with Auto Open Dir defaulting to false. Never written.
 PreferencesResult ReadDefaultSettings(const QString& appDir, GeneralSettings* out);
@@ -55,7 +62,16 @@ PreferencesResult WriteGeneralSettings(const QString& appDir, const GeneralSetti
 // holds on entry). profileIndex is left alone otherwise.
 PreferencesResult ReadStartupPreferences(const QString& appDir, bool haveProfiles, QString* outputPath,
                                          int* profileIndex);
-// Everything the program keeps at exit, in the order Profile, Output Path, Syn Mode, Auto Open Dir,
-// Auto Exit, Auto Turn Off, Overwrite, Simultaneous Tasks; settings.outputPath is the main window's
-// folder.
-PreferencesResult WritePreferences(const QString& appDir, int profileIndex, const GeneralSettings& settings);
+// The chosen profile as stored: "Main"/"Profile Name" and "Main"/"Profile"; a key that is absent (or an
+// index that is no number) stays empty. Catalogue::ChosenIndex turns it into a choice.
+struct StoredProfileChoice {
+    std::optional<QString> name;
+    std::optional<int> index;
+};
+PreferencesResult ReadProfileChoice(const QString& appDir, StoredProfileChoice* out);
+
+// Everything the program keeps at exit, in the order Profile, Profile Name (when given), Output Path,
+// Syn Mode, Auto Open Dir, Auto Exit, Auto Turn Off, Overwrite, Simultaneous Tasks; settings.outputPath
+// is the main window's folder. The profile is known by its name; the index is kept for older builds.
+PreferencesResult WritePreferences(const QString& appDir, int profileIndex, const GeneralSettings& settings,
+                                   const std::optional<QString>& profileName = std::nullopt);

@@ -10,6 +10,7 @@
 #include "profiles/profile.h"
 #include "profiles/ui/sizeform.h"
 #include "profiles/ui/valuelisteditor.h"
+#include "settings/appsettings.h"
 #include "settings/preferences.h"
 #include "settings/ui/settingform.h"
 #include "settings/userfiles.h"
@@ -60,7 +61,8 @@ QStringList readListFile(const QString& path) {
 } // namespace
 
 TMainForm::TMainForm(const QString& appDir, const QStringList& args, Desktop* desktop, QWidget* parent)
-    : QMainWindow(parent), desktop_(desktop), taskModel_(new TaskListModel(this)) {
+    : QMainWindow(parent), desktop_(desktop), taskModel_(new TaskListModel(this)),
+      settings_(new AppSettings(EnsureBackslash(appDir), this)) {
     setObjectName(QStringLiteral("TMainForm"));
     buildLayout();
     connectHandlers();
@@ -86,8 +88,17 @@ void TMainForm::CreateDialogs() {
 
 void TMainForm::FormCreate(const QStringList& args) {
     AppDir = EnsureBackslash(AppDir);
-    // Never the program folder: an installed program's folder is not the user's to write.
-    edtOutputdir->setText(DefaultOutputFolder());
+    // The general settings are known from the start: files of the command line are added with them.
+    // The output folder's default is never the program folder: an installed program's folder is not
+    // the user's to write.
+    const PreferencesResult loaded = settings_->load();
+    edtOutputdir->setText(settings_->outputFolder());
+    // The main window's folder is the setting; whoever changes the setting changes the edit.
+    connect(edtOutputdir, &QLineEdit::textChanged, settings_, &AppSettings::setOutputFolder);
+    connect(settings_, &AppSettings::changed, edtOutputdir, [this] {
+        if (edtOutputdir->text() != settings_->outputFolder())
+            edtOutputdir->setText(settings_->outputFolder());
+    });
     EncoderPath = AppDir + QStringLiteral("wmaspi.dll");
     ltvTask->header()->setStyleSheet(QStringLiteral(
         "QHeaderView::section { background-color: rgb(243, 243, 243); border: none;"
@@ -102,6 +113,9 @@ void TMainForm::FormCreate(const QStringList& args) {
     setWindowIcon(QIcon::fromTheme(QStringLiteral("org.reelwright.Reelwright"),
                                    QIcon(QStringLiteral(":/icons/reelwright.png"))));
     CreateProber();
+    CreateSession();
+    if (!loaded.ok)
+        reportUserFileError(loaded.error);
 
     InputExts = ::InputExts();
     InputMask = ::InputMask();
@@ -172,9 +186,6 @@ void TMainForm::RestoreTaskList() {
 }
 
 void TMainForm::DropFiles(const QStringList& names) {
-    // During a run the list is disabled and a drop adds nothing.
-    if (!ltvTask->isEnabled())
-        return;
     QStringList unsupported;
     for (const QString& name : names) {
         if (QFileInfo(name).isDir())

@@ -14,7 +14,7 @@
 
 #include "app/batchrun.h"
 #include "app/runtiming.h"
-#include "app/taskdata.h"
+#include "app/task.h"
 #include "app/tasklistmodel.h"
 
 #include <QMainWindow>
@@ -22,8 +22,10 @@
 #include <QVector>
 #include <optional>
 
+class AppSettings;
 class Desktop;
 class GridSection;
+class RunSession;
 class ProbeClient;
 struct ProbeResult;
 class QAction;
@@ -85,6 +87,11 @@ public:
     Desktop* desktop() const { return desktop_; }
     TaskListModel* taskModel() const { return taskModel_; }
     ProbeClient* probeClient() const { return probeClient_; }
+    // The settings the run goes by: the settings dialog and the main window's controls edit them.
+    AppSettings* settings() const { return settings_; }
+    RunSession* session() const { return session_; }
+    // A run lasts: from Start (waiting for probes included) until its end.
+    bool runActive() const;
 
     // ---- controls (objectName = member name) ----
     QToolBar* Toolbar1 = nullptr;
@@ -243,8 +250,9 @@ public slots:
     void LockControls();
     void UnlockControls();
     void RunBatch(const QString& switches);
-    void StartRunAfterProbes(); // the rest of Start, once no row waits for its probe
     void timerTimeTimer();
+    // The run's bars, as the engine reports its progress.
+    void onProgress(int currentPercent, int totalPercent);
 
     // mainform_prefs.cpp
     void LoadPreferences();
@@ -284,13 +292,13 @@ private:
     // Probing (mainform_probing.cpp).
     void CreateProber();
     void onProbed(const QString& path, const ProbeResult& result);
-    bool rowsAwaitProbes() const; // some row's length and size are still to come
     // The row has none of the fields a probe fills (its probe has not answered yet).
     bool RowAwaitsProbeFields(int row) const;
     // Run wiring (mainform_run.cpp).
+    void CreateSession();
+    void onRunStarted();
     void onTaskStarted(int row, const QString& fileName, const QString& commandLine);
-    void onProgress(int currentPercent, int totalPercent);
-    void onTaskFinished(int row, const QString& status, const QString& consoleTail);
+    void onTaskFinished(int row, TaskStatus status, const QString& detail, const QString& output);
     void onStartFailed(int row, const QString& message);
     void onRunFinished(BatchRun::End end, int failedCount, int taskCount);
     void showProgressStrip(bool on);
@@ -300,16 +308,17 @@ private:
 
     Desktop* desktop_;
     TaskListModel* taskModel_;
-    BatchRun* batch_ = nullptr;
+    AppSettings* settings_;
+    RunSession* session_ = nullptr;
     TaskListSaver* taskSaver_ = nullptr; // null when the saved list could not be set aside
     ProbeClient* probeClient_ = nullptr;
     QStringList refusedNotRegular_;      // noted by NoteRefusedSource, until reported
     QStringList refusedUnrepresentable_; // likewise
-    bool startAfterProbes_ = false;      // Start was pressed and waits for the pending probes
     bool shownOnce_ = false;
     bool userFileErrorShown_ = false;
     bool closingAfterRun_ = false;
     QWidget* tipWindow_ = nullptr; // the one reused "Tip:" balloon
     QString gridTask_;             // caption of the task the output grid shows; empty when none
     RunTiming runTiming_;          // elapsed and remaining seconds of the current run
+    int totalPercent_ = 0;         // the run's total progress, as the engine last reported it
 };

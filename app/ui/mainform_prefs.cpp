@@ -1,6 +1,8 @@
 // Preferences kept between runs, and the two buttons that open the settings dialog.
 #include "app/ui/desktop.h"
 #include "app/ui/mainform.h"
+#include "profiles/catalogue.h"
+#include "settings/appsettings.h"
 #include "settings/preferences.h"
 #include "settings/ui/settingform.h"
 
@@ -9,26 +11,26 @@
 #include <QTabWidget>
 
 void TMainForm::LoadPreferences() {
-    const bool haveProfiles = cmbProfile->count() > 0;
-    QString folder;
-    // Without a stored choice the first run takes the everyday profile, not whatever sorts first.
-    int profile = qMax(0, cmbProfile->findText(QStringLiteral("MP4 - H.264 AAC"), Qt::MatchExactly));
-    const PreferencesResult result = ReadStartupPreferences(AppDir, haveProfiles, &folder, &profile);
-    edtOutputdir->setText(folder);
-    if (haveProfiles) {
+    edtOutputdir->setText(settings_->outputFolder());
+    if (cmbProfile->count() > 0) {
+        // The profile is known by its name; an older file knows it by its place in the list only.
+        StoredProfileChoice stored;
+        const PreferencesResult result = ReadProfileChoice(AppDir, &stored);
+        QStringList names;
+        for (int i = 0; i < cmbProfile->count(); ++i)
+            names << cmbProfile->itemText(i);
         // An index outside the catalogue selects nothing; the change handler then finds no file.
-        cmbProfile->setCurrentIndex(profile >= 0 && profile < cmbProfile->count() ? profile : -1);
+        cmbProfile->setCurrentIndex(Catalogue::ChosenIndex(names, stored.name, stored.index));
         cmbProfileChange();
+        if (!result.ok)
+            reportUserFileError(result.error);
     }
-    if (!result.ok)
-        reportUserFileError(result.error);
 }
 
 void TMainForm::SavePreferences() {
-    // The dialog is created at start-up; before that its design defaults stand for it.
-    GeneralSettings settings = SettingForm ? SettingForm->shownGeneralSettings() : GeneralSettings{};
-    settings.outputPath = edtOutputdir->text();
-    const PreferencesResult result = WritePreferences(AppDir, cmbProfile->currentIndex(), settings);
+    settings_->setOutputFolder(edtOutputdir->text());
+    settings_->setProfileName(cmbProfile->currentText());
+    const PreferencesResult result = settings_->saveAll(cmbProfile->currentIndex());
     // Reported, never a reason to keep the window open: the program ends all the same.
     if (!result.ok)
         reportUserFileError(result.error);

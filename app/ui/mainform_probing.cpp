@@ -5,6 +5,7 @@
 #include "app/outputvalidation.h"
 #include "app/probeclient.h"
 #include "app/sourcecheck.h"
+#include "app/taskcommand.h"
 #include "app/tasktext.h"
 #include "app/ui/desktop.h"
 
@@ -34,45 +35,24 @@ void TMainForm::CreateProber() {
 void TMainForm::onProbed(const QString& path, const ProbeResult& result) {
     // Found by path: the row may have moved, or be gone, since the file was added.
     const int row = taskModel_->findCaption(path);
-    if (row >= 0)
-        taskModel_->setStreams(row, result.StreamsText);
+    if (row < 0)
+        return;
     // A row restored with its fields keeps them (and the clip the user chose); it was asked about
     // only for its stream facts.
-    if (row >= 0 && RowAwaitsProbeFields(row)) {
-        const QString start = QStringLiteral("00:00:00.0");
-        const std::pair<int, QString> fields[] = {{0, result.LengthText}, {1, result.SizeText},   {5, start},
-                                                  {6, result.LengthText}, {7, result.LengthText}, {8, start},
-                                                  {9, result.LengthText}};
-        for (const auto& [index, text] : fields)
-            taskModel_->setSubItem(row, index, text);
-        if (gridTask_ == path) {
-            ltvItemData rec;
-            GetTaskData(row, selAll, rec);
-            const OutputGridValues values = OutputGridFor(rec, ProfileExt);
-            SetGridValue(0, QStringLiteral("New FileName"), values.NewFilename);
-            SetGridValue(0, kKeyStartTime, values.StartTime);
-            SetGridValue(0, kKeyEndTime, values.EndTime);
-        }
-    }
-    if (startAfterProbes_ && !rowsAwaitProbes()) {
-        startAfterProbes_ = false;
-        StartRunAfterProbes();
+    Task task = taskModel_->task(row);
+    const bool awaited = task.awaitsProbeFields();
+    ApplyProbeResult(task, result);
+    taskModel_->setTask(row, task);
+    if (awaited && gridTask_ == path) {
+        const OutputGridValues values = OutputGridFor(task.rec, ProfileExt);
+        SetGridValue(0, QStringLiteral("New FileName"), values.NewFilename);
+        SetGridValue(0, kKeyStartTime, values.StartTime);
+        SetGridValue(0, kKeyEndTime, values.EndTime);
     }
 }
 
 bool TMainForm::RowAwaitsProbeFields(int row) const {
-    return taskModel_->subItem(row, 0).isEmpty() && taskModel_->subItem(row, 1).isEmpty() &&
-           taskModel_->subItem(row, 5).isEmpty();
-}
-
-bool TMainForm::rowsAwaitProbes() const {
-    if (probeClient_->pendingCount() == 0)
-        return false;
-    for (int row = 0; row < taskModel_->rowCount(); ++row) {
-        if (probeClient_->isPending(taskModel_->caption(row)))
-            return true;
-    }
-    return false;
+    return taskModel_->storedTask(row).awaitsProbeFields();
 }
 
 bool TMainForm::NoteRefusedSource(const QString& path) {

@@ -6,11 +6,13 @@
 #include "profiles/ui/gridsection.h"
 #include "profiles/ui/sizeform.h"
 #include "profiles/ui/valuelisteditor.h"
+#include "settings/appsettings.h"
 
 #include <QComboBox>
 #include <QFileInfo>
 
 void TMainForm::cmbProfileChange() {
+    settings_->setProfileName(cmbProfile->currentText());
     const QString path = ProfilePath(AppDir, cmbProfile->currentText());
     // A profile whose file has gone changes nothing: the grids and the extension stay as they are.
     if (QFileInfo(path).isFile())
@@ -23,8 +25,8 @@ void TMainForm::LoadProfile(const QString& path) {
     // Files given on the command line were added before any profile was loaded: they take the
     // extension of the first one, as files added from now on do.
     for (int row = 0; row < taskModel_->rowCount() && !ProfileExt.isEmpty(); ++row)
-        if (taskModel_->subItem(row, 4).isEmpty())
-            taskModel_->setSubItem(row, 4, ProfileExt);
+        if (taskModel_->subItem(row, siOutputExt).isEmpty())
+            taskModel_->setSubItem(row, siOutputExt, ProfileExt);
     if (!error.isEmpty())
         desktop()->message(this, error, ProductName, Desktop::Icon::Warning);
 }

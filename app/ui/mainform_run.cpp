@@ -3,23 +3,22 @@
 // window while a run lasts.
 #include "app/ui/mainform.h"
 
+#include "app/probeclient.h"
+#include "app/runsession.h"
 #include "app/tasktext.h"
 #include "app/ui/desktop.h"
 #include "profiles/profile.h"
 #include "profiles/switches.h"
 #include "profiles/ui/valuelisteditor.h"
-#include "settings/ui/settingform.h"
+#include "settings/appsettings.h"
 #include "settings/userfiles.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QRadioButton>
-#include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -33,9 +32,13 @@ void ShowPercent(QProgressBar* bar, QLabel* label, int percent) {
 
 } // namespace
 
+bool TMainForm::runActive() const {
+    return RunState != rsIdle || (session_ && session_->isActive());
+}
+
 void TMainForm::tbtnStartClick() {
     ltvTask->setFocus();
-    if (batch_ && batch_->isRunning())
+    if (runActive())
         return;
     if (!QFileInfo(edtOutputdir->text()).isDir()) {
         desktop()->message(this,
@@ -52,39 +55,26 @@ void TMainForm::tbtnStartClick() {
     }
 
     LockControls();
-    // Nothing is converted with a length that is not known yet: the run waits for those rows.
-    startAfterProbes_ = rowsAwaitProbes();
-    if (!startAfterProbes_)
-        StartRunAfterProbes();
-}
-
-void TMainForm::StartRunAfterProbes() {
-    const QString switches = BuildSwitches(ProfilePath(AppDir, cmbProfile->currentText()),
-                                           {vleVideo->model(), vleAudio->model(), vleAdvanced->model()});
-    // The run goes on from the event loop; onRunFinished unlocks the controls.
-    RunBatch(switches);
+    RunBatch(BuildSwitches(ProfilePath(AppDir, cmbProfile->currentText()),
+                           {vleVideo->model(), vleAudio->model(), vleAdvanced->model()}));
 }
 
 void TMainForm::tbtnStopClick() {
-    if (startAfterProbes_) {
-        // Stopped before anything ran.
-        startAfterProbes_ = false;
-        desktop()->message(this, QStringLiteral("The Coversion is canceled."), QStringLiteral("Cancel"),
-                           Desktop::Icon::Information);
-        UnlockControls();
-        emit runEnded();
+    if (session_ && session_->isWaiting()) {
+        // Stopped before anything ran: the session ends the run from the event loop.
+        session_->stop();
         return;
     }
     if (RunState != rsRunning)
         return;
     RunState = rsStopping;
-    if (batch_)
-        batch_->stop();
+    session_->stop();
 }
 
 void TMainForm::LockControls() {
     stopPreview();
-    for (QToolButton* b : {tbtnAddFile, tbtnAddDir, tbtnUp, tbtnDown, tbtnRemove, tbtnClear, tbtnStart})
+    // Adding stays open: files added while a run goes join it.
+    for (QToolButton* b : {tbtnUp, tbtnDown, tbtnRemove, tbtnClear, tbtnStart})
         b->setEnabled(false);
     tbtnStop->setEnabled(true);
     tbtnSetting->setEnabled(false);
@@ -104,6 +94,42 @@ void TMainForm::UnlockControls() {
 }
 
 void TMainForm::RunBatch(const QString& switches) {
+    QVector<BatchTask> tasks;
+    for (int row = 0; row < taskModel_->rowCount(); ++row) {
+        BatchTask task;
+        static_cast<Task&>(task) = taskModel_->task(row);
+        task.row = row;
+        tasks.append(task);
+    }
+
+    BatchSettings settings;
+    settings.encoderPath = EncoderPath;
+    settings.proberPath = ProberPath;
+    settings.outputDir = edtOutputdir->text();
+    settings.switches = switches;
+    settings.profileExt = ProfileExt;
+    // The overwrite policy is whatever the settings say when a task needs it.
+    settings.renameChosen = [s = settings_] { return !s->overwrite(); };
+    settings.simultaneousTasks = SimultaneousTasksFor(settings_->simultaneousTasks(), switches);
+    settings.stateDir = UserFiles::StateDir(AppDir);
+    // The session waits for rows whose probe has not answered; the strip shows once the run starts.
+    session_->start(settings, tasks);
+}
+
+void TMainForm::CreateSession() {
+    session_ = new RunSession(probeClient_, this);
+    connect(session_, &RunSession::runStarted, this, &TMainForm::onRunStarted);
+    connect(session_, &RunSession::taskStarted, this, &TMainForm::onTaskStarted);
+    connect(session_, &RunSession::currentTaskChanged, labConvertingFile,
+            [this](int, const QString& fileName) { labConvertingFile->setText(fileName); });
+    connect(session_, &RunSession::taskProgress, taskModel_, &TaskListModel::setProgress);
+    connect(session_, &RunSession::progressChanged, this, &TMainForm::onProgress);
+    connect(session_, &RunSession::taskFinished, this, &TMainForm::onTaskFinished);
+    connect(session_, &RunSession::startFailed, this, &TMainForm::onStartFailed);
+    connect(session_, &RunSession::finished, this, &TMainForm::onRunFinished);
+}
+
+void TMainForm::onRunStarted() {
     labConvertingFile->clear();
     labElapsed->clear();
     labRemaining->clear();
@@ -114,45 +140,13 @@ void TMainForm::RunBatch(const QString& switches) {
     RunState = rsRunning;
     ElapsedSeconds = 0;
     RemainingSeconds = 0;
+    totalPercent_ = 0;
     runTiming_.reset();
     timerTime->start();
-
-    QVector<BatchTask> tasks;
-    for (int row = 0; row < taskModel_->rowCount(); ++row) {
-        BatchTask task;
-        task.row = row;
-        GetTaskData(row, selAll, task.rec);
-        task.subfolder = taskModel_->subfolder(row);
-        task.streams = taskModel_->streams(row);
-        tasks.append(task);
-    }
-
-    BatchSettings settings;
-    settings.encoderPath = EncoderPath;
-    settings.outputDir = edtOutputdir->text();
-    settings.switches = switches;
-    settings.profileExt = ProfileExt;
-    // The overwrite policy is whatever the settings dialog shows when a task needs it.
-    settings.renameChosen = [this] { return SettingForm && SettingForm->rdbRename->isChecked(); };
-    settings.simultaneousTasks = SettingForm ? SettingForm->spnSimultaneousTasks->value() : 1;
-    settings.stateDir = UserFiles::StateDir(AppDir);
-
-    if (!batch_) {
-        batch_ = new BatchRun(this);
-        connect(batch_, &BatchRun::taskStarted, this, &TMainForm::onTaskStarted);
-        connect(batch_, &BatchRun::currentTaskChanged, labConvertingFile,
-                [this](int, const QString& fileName) { labConvertingFile->setText(fileName); });
-        connect(batch_, &BatchRun::taskProgress, taskModel_, &TaskListModel::setProgress);
-        connect(batch_, &BatchRun::progressChanged, this, &TMainForm::onProgress);
-        connect(batch_, &BatchRun::taskFinished, this, &TMainForm::onTaskFinished);
-        connect(batch_, &BatchRun::startFailed, this, &TMainForm::onStartFailed);
-        connect(batch_, &BatchRun::finished, this, &TMainForm::onRunFinished);
-    }
-    batch_->start(settings, tasks);
 }
 
 void TMainForm::timerTimeTimer() {
-    runTiming_.tick(pgbTotal->value());
+    runTiming_.tick(totalPercent_);
     ElapsedSeconds = int(runTiming_.elapsed());
     RemainingSeconds = int(runTiming_.remaining());
     labElapsed->setText(SecondsToTime(double(ElapsedSeconds)));
@@ -160,31 +154,26 @@ void TMainForm::timerTimeTimer() {
 }
 
 void TMainForm::onTaskStarted(int row, const QString&, const QString&) {
-    ltvItemData rec;
-    rec.StatusText = kStatusConverting;
-    SetTaskData(row, 2, rec);
+    taskModel_->setStatus(row, TaskStatus::Converting);
     taskModel_->setProgress(row, 0);
 }
 
 void TMainForm::onProgress(int currentPercent, int totalPercent) {
+    totalPercent_ = totalPercent;
     ShowPercent(pgbCurrent, labCurProgress, currentPercent);
     ShowPercent(pgbTotal, labTotalProgress, totalPercent);
 }
 
-void TMainForm::onTaskFinished(int row, const QString& status, const QString& consoleTail) {
-    ltvItemData rec;
-    rec.StatusText = status;
-    SetTaskData(row, 2, rec);
+void TMainForm::onTaskFinished(int row, TaskStatus status, const QString& detail, const QString&) {
+    taskModel_->setStatus(row, status);
     taskModel_->setProgress(row, -1);
     // Only a failure explains itself; an older reason must not stay on a row that now completed.
-    taskModel_->setStatusToolTip(row, status == kStatusFailed ? consoleTail : QString());
+    taskModel_->setStatusToolTip(row, status == TaskStatus::Failed ? detail : QString());
 }
 
 void TMainForm::onStartFailed(int row, const QString& message) {
     desktop()->message(this, message, ProductName, Desktop::Icon::None);
-    ltvItemData rec;
-    rec.StatusText = kStatusFailed;
-    SetTaskData(row, 2, rec);
+    taskModel_->setStatus(row, TaskStatus::Failed);
 }
 
 void TMainForm::onRunFinished(BatchRun::End end, int failedCount, int taskCount) {
@@ -203,22 +192,21 @@ void TMainForm::onRunFinished(BatchRun::End end, int failedCount, int taskCount)
         RunState = rsIdle;
         break;
     case BatchRun::End::Completed: {
-        const bool turnOff = SettingForm && SettingForm->chkTurnoff->isChecked();
-        const bool exit = SettingForm && SettingForm->chkExit->isChecked();
-        if (turnOff) {
+        // The completion actions are read from the settings as they are now, at the end.
+        if (settings_->turnOffWhenDone()) {
             // The window closes only once the login manager has accepted; until its answer comes the
             // window stays responsive with the controls still locked.
             desktop()->powerOff(this, [this](const QString& refusal) { powerOffAnswered(refusal); });
             return;
         }
-        if (exit) {
+        if (settings_->exitWhenDone()) {
             closeAfterRun();
             break;
         }
         if (failedCount > 0) {
             // Each failed file with the encoder's reason, for the user to unfold.
             QStringList details;
-            for (const BatchRun::Failure& failure : batch_->failures())
+            for (const BatchRun::Failure& failure : session_->engine().failures())
                 details << failure.inputFile + QStringLiteral("\n    ") + failure.reason;
             desktop()->detailedMessage(
                 this,
@@ -229,7 +217,7 @@ void TMainForm::onRunFinished(BatchRun::End end, int failedCount, int taskCount)
         } else
             desktop()->message(this, QStringLiteral("The coversion is completed successfully."),
                                QStringLiteral("Complete"), Desktop::Icon::Information);
-        if (SettingForm && SettingForm->chkOpenDir->isChecked())
+        if (settings_->openDir())
             desktop()->shellOpen(edtOutputdir->text());
         RunState = rsIdle;
         showProgressStrip(false);
@@ -270,7 +258,7 @@ void TMainForm::showProgressStrip(bool on) {
 }
 
 bool TMainForm::confirmCloseDuringRun() {
-    if (closingAfterRun_ || !batch_ || !batch_->isRunning())
+    if (closingAfterRun_ || !runActive())
         return true;
     if (!desktop()->askYesNo(this, QStringLiteral("A conversion is running. Stop it and exit?"), ProductName))
         return false;
@@ -278,7 +266,7 @@ bool TMainForm::confirmCloseDuringRun() {
     // "Stop" through the engine's events, which arrive before abort() returns.
     closingAfterRun_ = true;
     RunState = rsStopping;
-    batch_->abort();
+    session_->abort();
     closingAfterRun_ = false;
     return true;
 }

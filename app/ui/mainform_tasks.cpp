@@ -6,13 +6,14 @@
 #include "app/outputvalidation.h"
 #include "app/probe.h"
 #include "app/probeclient.h"
+#include "app/runsession.h"
 #include "app/sourcecheck.h"
+#include "app/taskcommand.h"
 #include "app/taskediting.h"
 #include "app/tasktext.h"
 #include "app/ui/desktop.h"
 #include "profiles/ui/valuelisteditor.h"
-#include "settings/preferences.h"
-#include "settings/ui/settingform.h"
+#include "settings/appsettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -170,6 +171,9 @@ QVector<int> TMainForm::selectedRows() const {
 }
 
 void TMainForm::EnableListButtons() {
+    // During a run these stay locked; the run's end unlocks them.
+    if (runActive())
+        return;
     for (QToolButton* b : {tbtnUp, tbtnDown, tbtnRemove, tbtnClear, tbtnStart})
         b->setEnabled(true);
 }
@@ -190,15 +194,15 @@ void TMainForm::AddTaskFile(const QString& path, const QString& subfolder) {
         return;
     }
     // The row is there at once; its length, size and times follow when the prober has read the file.
-    const int row = taskModel_->appendTask(path);
-    ltvItemData rec;
-    rec.InputFile = path;
-    rec.StatusText = kStatusOK;
-    rec.NewFileName = FileBaseName(FileNamePart(path));
-    rec.OutputExt = ProfileExt;
-    SetTaskData(row, selAll, rec);
-    taskModel_->setSubfolder(row, subfolder);
+    const int row = taskModel_->insertTask(taskModel_->rowCount(), AddedTask(path, subfolder, ProfileExt));
     probeClient_->probe(path);
+    // A file added while a run goes joins it, once its probe has answered.
+    if (session_ && session_->isActive()) {
+        BatchTask task;
+        static_cast<Task&>(task) = taskModel_->task(row);
+        task.row = row;
+        session_->add({task});
+    }
 }
 
 void TMainForm::AddTaskFolder(const QString& directory) {
@@ -216,12 +220,7 @@ void TMainForm::AddTaskFolder(const QString& directory) {
 }
 
 bool TMainForm::IncludeSubfolders() const {
-    if (SettingForm)
-        return SettingForm->chkSubfolders->isChecked();
-    // Files of the command line are added before the settings dialog exists.
-    GeneralSettings settings;
-    ReadGeneralSettings(AppDir, &settings);
-    return settings.includeSubfolders;
+    return settings_->includeSubfolders();
 }
 
 std::optional<QString> TMainForm::SelectFolder(QWidget* owner, const QString& title) {
@@ -292,7 +291,7 @@ void TMainForm::tbtnClearClick() {
 
 void TMainForm::RemoveCompleted1Click() {
     // The list is locked while a run writes statuses into it.
-    if (RunState != rsIdle)
+    if (runActive())
         return;
     const int current = CurrentRow(ltvTask);
     QVector<bool> selected = SelectionFlags(*taskModel_, selectedRows());
@@ -351,7 +350,7 @@ void TMainForm::ppmTaskPopup() {
     AddDirectorys1->setEnabled(true);
     Remove1->setEnabled(anySelected);
     Clear1->setEnabled(taskModel_->rowCount() > 0);
-    RemoveCompleted1->setEnabled(taskModel_->rowCount() > 0 && RunState == rsIdle);
+    RemoveCompleted1->setEnabled(taskModel_->rowCount() > 0 && !runActive());
 }
 
 bool TMainForm::ltvTaskKeyDown(int key) {

@@ -6,6 +6,7 @@
 #include "profiles/profile.h"
 #include "profiles/ui/gridsection.h"
 #include "profiles/ui/valuelisteditor.h"
+#include "settings/appsettings.h"
 #include "settings/preferences.h"
 #include "settings/userfiles.h"
 
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTabWidget>
@@ -89,6 +91,19 @@ TSettingForm::TSettingForm(TMainForm* mainForm, Desktop* desktop)
         connect(section->vle(), &ValueListEditor::mousePressed, this, &TSettingForm::repaintGrids);
     }
 
+    // The general controls edit the settings as they change (so Cancel keeps what was changed, as it
+    // always did), and show them whenever they change elsewhere.
+    AppSettings* settings = main_->settings();
+    connect(cmbSyn, &QComboBox::currentIndexChanged, settings, &AppSettings::setSynMode);
+    connect(chkOpenDir, &QCheckBox::toggled, settings, &AppSettings::setOpenDir);
+    connect(chkExit, &QCheckBox::toggled, settings, &AppSettings::setExitWhenDone);
+    connect(chkTurnoff, &QCheckBox::toggled, settings, &AppSettings::setTurnOffWhenDone);
+    connect(rdbOverWrite, &QRadioButton::toggled, settings, &AppSettings::setOverwrite);
+    connect(spnSimultaneousTasks, &QSpinBox::valueChanged, settings, &AppSettings::setSimultaneousTasks);
+    connect(chkSubfolders, &QCheckBox::toggled, settings, &AppSettings::setIncludeSubfolders);
+    connect(settings, &AppSettings::changed, this,
+            [this] { showGeneralSettings(main_->settings()->general()); });
+
     // FormCreate: the catalogue as the main window listed it, nothing selected.
     for (int i = 0; i < main_->cmbProfile->count(); ++i)
         cmbProfile->addItem(main_->cmbProfile->itemText(i));
@@ -152,8 +167,10 @@ void TSettingForm::buildGeneralPage() {
               QStringLiteral("labSimultaneousTasks"), QStringLiteral("Simultaneous tasks:"));
     spnSimultaneousTasks = named(new QSpinBox(TabSheet1), QStringLiteral("spnSimultaneousTasks"),
                                  QStringLiteral("Simultaneous tasks"));
-    spnSimultaneousTasks->setRange(1, 8);
-    spnSimultaneousTasks->setValue(1);
+    // Below 1 stands "Automatic": as many as keep the processors busy with the chosen profile.
+    spnSimultaneousTasks->setRange(kAutomaticTasks, kMaxSimultaneousTasks);
+    spnSimultaneousTasks->setSpecialValueText(QStringLiteral("Automatic"));
+    spnSimultaneousTasks->setValue(kAutomaticTasks);
     labSimultaneousTasks->setBuddy(spnSimultaneousTasks);
     auto* tasksRow = new QHBoxLayout;
     tasksRow->addWidget(spnSimultaneousTasks);
@@ -242,7 +259,15 @@ void TSettingForm::reportFailure(const QString& error) {
 }
 
 void TSettingForm::showGeneralSettings(const GeneralSettings& settings) {
-    edtOutputDir->setText(settings.outputPath);
+    // Showing is not editing: the controls' own signals stay quiet.
+    const QSignalBlocker blocks[] = {QSignalBlocker(cmbSyn),
+                                     QSignalBlocker(chkOpenDir),
+                                     QSignalBlocker(chkExit),
+                                     QSignalBlocker(chkTurnoff),
+                                     QSignalBlocker(rdbOverWrite),
+                                     QSignalBlocker(rdbRename),
+                                     QSignalBlocker(spnSimultaneousTasks),
+                                     QSignalBlocker(chkSubfolders)};
     const bool known = settings.synMode >= 0 && settings.synMode < cmbSyn->count();
     cmbSyn->setCurrentIndex(known ? settings.synMode : -1);
     chkOpenDir->setChecked(settings.openDir);
@@ -255,9 +280,9 @@ void TSettingForm::showGeneralSettings(const GeneralSettings& settings) {
 }
 
 void TSettingForm::LoadGeneralSettings() {
-    GeneralSettings settings;
-    const PreferencesResult result = ReadGeneralSettings(main_->AppDir, &settings);
-    showGeneralSettings(settings);
+    const PreferencesResult result = main_->settings()->load();
+    edtOutputDir->setText(main_->settings()->outputFolder());
+    showGeneralSettings(main_->settings()->general());
     if (!result.ok)
         main_->reportUserFileError(result.error);
 }
@@ -276,7 +301,9 @@ GeneralSettings TSettingForm::shownGeneralSettings() const {
 }
 
 void TSettingForm::SaveGeneralSettings() {
-    const PreferencesResult result = WriteGeneralSettings(main_->AppDir, shownGeneralSettings());
+    GeneralSettings settings = main_->settings()->general();
+    settings.outputPath = edtOutputDir->text();
+    const PreferencesResult result = WriteGeneralSettings(main_->AppDir, settings);
     if (!result.ok)
         main_->reportUserFileError(result.error);
 }
@@ -285,9 +312,11 @@ void TSettingForm::btnDefaultClick() {
     if (!desktop_->askYesNo(this, QStringLiteral("Are you sure to load the default preferences?"),
                             QStringLiteral("Load Default")))
         return;
-    GeneralSettings settings;
-    const PreferencesResult result = ReadDefaultSettings(main_->AppDir, &settings);
-    showGeneralSettings(settings);
+    // The output folder reaches the main window only with OK; the rest is the settings at once.
+    QString folder;
+    const PreferencesResult result = main_->settings()->loadDefaults(&folder);
+    edtOutputDir->setText(folder);
+    showGeneralSettings(main_->settings()->general());
     if (!result.ok)
         main_->reportUserFileError(result.error);
 }

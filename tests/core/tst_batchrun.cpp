@@ -6,6 +6,7 @@
 #include "app/outputnaming.h"
 #include "app/runleftovers.h"
 #include "app/streamfacts.h"
+#include "app/taskcommand.h"
 #include "app/tasktext.h"
 #include "support/clips.h"
 
@@ -27,8 +28,9 @@ struct Recorder {
     QStringList commandLines;
     QList<QPair<int, int>> progress;
     QList<int> finishedRows;
-    QMap<int, QString> status;
+    QMap<int, TaskStatus> status;
     QMap<int, QString> tail;
+    QMap<int, QString> outputs;
     QStringList startFailures;
     QList<int> currentRows;         // rows the current bar followed, in order
     QMap<int, QList<int>> percents; // each task's own percentages
@@ -60,11 +62,12 @@ struct Recorder {
         QObject::connect(&run, &BatchRun::progressChanged, &run,
                          [this](int current, int total) { progress << qMakePair(current, total); });
         QObject::connect(&run, &BatchRun::taskFinished, &run,
-                         [this](int row, const QString& s, const QString& t) {
+                         [this](int row, TaskStatus s, const QString& t, const QString& output) {
                              --running;
                              finishedRows << row;
                              status[row] = s;
                              tail[row] = t;
+                             outputs[row] = output;
                          });
         QObject::connect(&run, &BatchRun::startFailed, &run, [this](int row, const QString& message) {
             startFailures << QString::number(row) + message;
@@ -184,6 +187,10 @@ BatchSettings TestBatchRun::settings(const QString& encoder, int simultaneous) c
     s.switches = QStringLiteral(" -vcodec mpeg4");
     s.profileExt = QStringLiteral(".mp4");
     s.renameChosen = [] { return false; };
+    // The real encoder's outputs are read back by the real prober; the stand-in reads every output of
+    // the fake encoder back as whole.
+    s.proberPath =
+        encoder == QLatin1String(RW_FFMPEG) ? QStringLiteral(RW_PROBER) : QStringLiteral(RW_FAKE_PROBER);
     return s;
 }
 
@@ -219,8 +226,8 @@ void TestBatchRun::twoTasksComplete() {
     QCOMPARE(rec.failed, 0);
     QCOMPARE(rec.count, 2);
     QCOMPARE(rec.started, QList<int>({0, 1}));
-    QCOMPARE(rec.status.value(0), QStringLiteral("Complete"));
-    QCOMPARE(rec.status.value(1), QStringLiteral("Complete"));
+    QCOMPARE(rec.status.value(0), TaskStatus::Complete);
+    QCOMPARE(rec.status.value(1), TaskStatus::Complete);
     const QList<QPair<int, int>> progress{{50, 25}, {100, 50}, {0, 50}, {50, 75}, {100, 100}};
     QCOMPARE(rec.progress, progress);
     QCOMPARE(run.totalSeconds(), 20.0);
@@ -228,10 +235,14 @@ void TestBatchRun::twoTasksComplete() {
 
     QCOMPARE(outputFiles(), QStringList({"a.mp4", "a_2.mp4"}));
     QCOMPARE(ReadBytes(out("a.mp4")), QByteArray(10, 'x'));
+    // What a run shows is its program and arguments, the final target in place of the temporary one.
+    const QString fake = QStringLiteral(RW_FAKE_ENCODER);
     QCOMPARE(rec.commandLines.value(0),
-             QStringLiteral(" -y -i \"%1\" -vcodec mpeg4 \"%2\"").arg(src("one.avi"), out("a.mp4")));
+             CommandText(fake, {"-y", "-i", src("one.avi"), "-vcodec", "mpeg4", out("a.mp4")}));
     QCOMPARE(rec.commandLines.value(1),
-             QStringLiteral(" -y -i \"%1\" -vcodec mpeg4 \"%2\"").arg(src("two.avi"), out("a_2.mp4")));
+             CommandText(fake, {"-y", "-i", src("two.avi"), "-vcodec", "mpeg4", out("a_2.mp4")}));
+    QCOMPARE(rec.outputs.value(0), out("a.mp4"));
+    QCOMPARE(rec.outputs.value(1), out("a_2.mp4"));
 
     // The encoder writes into a hidden partial file beside the target, with the target's extension.
     const QList<QStringList> runs = log();
@@ -303,24 +314,24 @@ void TestBatchRun::unknownLengthCountsForNothing() {
 void TestBatchRun::clipSwitches_data() {
     QTest::addColumn<double>("clipStart");
     QTest::addColumn<double>("clipLength");
-    QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("seek");   // before the input: the encoder seeks, decoding nothing before
+    QTest::addColumn<QStringList>("length"); // after the switches
 
-    QTest::newRow("not clipped") << 0.0 << 30.0 << QStringList{} << QString();
+    QTest::newRow("not clipped") << 0.0 << 30.0 << QStringList{} << QStringList{};
     // The clip length always counts from the clip start, so a later start shortens it as well.
     QTest::newRow("start clipped, end kept")
-        << 10.0 << 20.0 << QStringList{"-ss", "00:00:10", "-t", "20"} << " -ss 00:00:10 -t 20";
-    QTest::newRow("length 20.5 gives 20") << 0.0 << 20.5 << QStringList{"-t", "20"} << " -t 20";
-    QTest::newRow("length 21.5 gives 22") << 0.0 << 21.5 << QStringList{"-t", "22"} << " -t 22";
+        << 10.0 << 20.0 << QStringList{"-ss", "00:00:10"} << QStringList{"-t", "20"};
+    QTest::newRow("length 20.5 gives 20") << 0.0 << 20.5 << QStringList{} << QStringList{"-t", "20"};
+    QTest::newRow("length 21.5 gives 22") << 0.0 << 21.5 << QStringList{} << QStringList{"-t", "22"};
     QTest::newRow("start with tenths")
-        << 1.5 << 3.0 << QStringList{"-ss", "00:00:01.5", "-t", "3"} << " -ss 00:00:01.5 -t 3";
+        << 1.5 << 3.0 << QStringList{"-ss", "00:00:01.5"} << QStringList{"-t", "3"};
 }
 
 void TestBatchRun::clipSwitches() {
     QFETCH(double, clipStart);
     QFETCH(double, clipLength);
-    QFETCH(QStringList, args);
-    QFETCH(QString, text);
+    QFETCH(QStringList, seek);
+    QFETCH(QStringList, length);
 
     BatchRun run;
     Recorder rec;
@@ -333,10 +344,10 @@ void TestBatchRun::clipSwitches() {
     const QList<QStringList> runs = log();
     QCOMPARE(runs.size(), 1);
     const QStringList expected =
-        QStringList{"-y", "-i", src("in put.avi"), "-vcodec", "mpeg4", "-metadata", "title=a b"} + args;
+        QStringList{"-y"} + seek +
+        QStringList{"-i", src("in put.avi"), "-vcodec", "mpeg4", "-metadata", "title=a b"} + length;
     QCOMPARE(runs[0].mid(0, runs[0].size() - 1), expected);
-    QCOMPARE(rec.commandLines.value(0), QStringLiteral(" -y -i \"%1\"").arg(src("in put.avi")) + s.switches +
-                                            text + QStringLiteral(" \"%1\"").arg(out("one.mp4")));
+    QCOMPARE(rec.commandLines.value(0), CommandText(s.encoderPath, expected + QStringList{out("one.mp4")}));
 }
 
 // Each task gets the switches its own source's tracks call for, after the profile's and before the
@@ -356,10 +367,10 @@ void TestBatchRun::streamSwitchesFollowEachSource() {
     const QList<QStringList> runs = log();
     QCOMPARE(runs.size(), 2);
     const QStringList profile = EncoderProcess::splitSwitches(s.switches);
-    const QStringList added{"-map", "-0:s:0", "-ss", "00:00:10", "-t", "20"};
-    QCOMPARE(runs[0].mid(3, runs[0].size() - 4), profile + added);
+    const QStringList added{"-map", "-0:s:0", "-t", "20"};
+    QCOMPARE(runs[0].mid(5, runs[0].size() - 6), profile + added);
     QCOMPARE(runs[1].mid(3, runs[1].size() - 4), profile);
-    QVERIFY2(rec.commandLines.value(0).contains(s.switches + QStringLiteral(" -map -0:s:0 -ss ")),
+    QVERIFY2(rec.commandLines.value(0).contains(QStringLiteral(" -c:s mov_text -map -0:s:0 -t 20 ")),
              qPrintable(rec.commandLines.value(0)));
 }
 
@@ -378,7 +389,7 @@ void TestBatchRun::sourceWithoutPictureFailsUnstarted() {
         QTRY_COMPARE_WITH_TIMEOUT(rec.finishes, 1, 10000);
         QCOMPARE(rec.end, BatchRun::End::Completed);
         QCOMPARE(rec.failed, 1);
-        QCOMPARE(rec.status.value(0), QStringLiteral("Failed"));
+        QCOMPARE(rec.status.value(0), TaskStatus::Failed);
         QCOMPARE(rec.tail.value(0), MissingTrackReason(settings().switches, sound.streams));
         QCOMPARE(rec.started, QList<int>{1});
         QCOMPARE(log().size(), 1);
@@ -427,8 +438,8 @@ void TestBatchRun::failedTaskLeavesFilesAlone() {
     QCOMPARE(rec.end, BatchRun::End::Completed);
     QCOMPARE(rec.failed, 1);
     QCOMPARE(rec.count, 2);
-    QCOMPARE(rec.status.value(0), QStringLiteral("Failed"));
-    QCOMPARE(rec.status.value(1), QStringLiteral("Complete"));
+    QCOMPARE(rec.status.value(0), TaskStatus::Failed);
+    QCOMPARE(rec.status.value(1), TaskStatus::Complete);
     QStringList lastTen;
     for (int i = 3; i <= 12; ++i)
         lastTen << QStringLiteral("record %1").arg(i);
@@ -452,8 +463,8 @@ void TestBatchRun::stopDuringTask() {
 
     QCOMPARE(rec.end, BatchRun::End::Stopped);
     QCOMPARE(rec.started, QList<int>({0, 1}));
-    QCOMPARE(rec.status.value(0), QStringLiteral("Complete"));
-    QCOMPARE(rec.status.value(1), QStringLiteral("Stop"));
+    QCOMPARE(rec.status.value(0), TaskStatus::Complete);
+    QCOMPARE(rec.status.value(1), TaskStatus::Stopped);
     QVERIFY(!rec.status.contains(2));
     QCOMPARE(log().size(), 2);
     QCOMPARE(outputFiles(), QStringList({"one.mp4"}));
@@ -504,7 +515,7 @@ void TestBatchRun::abortEndsAtOnce() {
     QTRY_COMPARE_WITH_TIMEOUT(finishesWhenAbortReturned, 1, 10000);
 
     QCOMPARE(rec.end, BatchRun::End::Stopped);
-    QCOMPARE(rec.status.value(0), QStringLiteral("Stop"));
+    QCOMPARE(rec.status.value(0), TaskStatus::Stopped);
     QVERIFY(!run.isRunning());
     QVERIFY(outputFiles().isEmpty());
     const QString pidRecord = rec.tail.value(0).section(u'\n', 0, 0);
@@ -526,7 +537,7 @@ void TestBatchRun::startFailure() {
     QCOMPARE(rec.end, BatchRun::End::StartFailed);
     QCOMPARE(rec.failed, 1);
     QCOMPARE(rec.count, 2);
-    QCOMPARE(rec.status.value(0), QStringLiteral("Failed"));
+    QCOMPARE(rec.status.value(0), TaskStatus::Failed);
     QVERIFY(!rec.tail.value(0).isEmpty());
     QCOMPARE(rec.startFailures, QStringList({"0Error on CreateProcess()"}));
     QCOMPARE(rec.started, QList<int>({0}));
@@ -570,7 +581,7 @@ void TestBatchRun::parallelTasksInOrder() {
     QCOMPARE(rec.started, rows);
     QCOMPARE(rec.maxRunning, maxRunning);
     for (int row : rows) {
-        QCOMPARE(rec.status.value(row), QStringLiteral("Complete"));
+        QCOMPARE(rec.status.value(row), TaskStatus::Complete);
         QCOMPARE(rec.percents.value(row).value(0), 25);
         QCOMPARE(rec.percents.value(row).last(), 100);
     }
@@ -611,7 +622,7 @@ void TestBatchRun::stopStopsEveryRunningTask() {
     QCOMPARE(rec.end, BatchRun::End::Stopped);
     QCOMPARE(rec.started, QList<int>({0, 1, 2}));
     for (int row : {0, 1, 2})
-        QCOMPARE(rec.status.value(row), QStringLiteral("Stop"));
+        QCOMPARE(rec.status.value(row), TaskStatus::Stopped);
     QVERIFY(!rec.status.contains(3));
     QCOMPARE(log().size(), 3);
     QVERIFY(outputFiles().isEmpty());
@@ -638,9 +649,9 @@ void TestBatchRun::oneFailsWhileAnotherRuns() {
     QCOMPARE(rec.failed, 1);
     QCOMPARE(rec.started, QList<int>({0, 1, 2}));
     QCOMPARE(rec.finishedRows, QList<int>({1, 0, 2}));
-    QCOMPARE(rec.status.value(0), QStringLiteral("Complete"));
-    QCOMPARE(rec.status.value(1), QStringLiteral("Failed"));
-    QCOMPARE(rec.status.value(2), QStringLiteral("Complete"));
+    QCOMPARE(rec.status.value(0), TaskStatus::Complete);
+    QCOMPARE(rec.status.value(1), TaskStatus::Failed);
+    QCOMPARE(rec.status.value(2), TaskStatus::Complete);
     QCOMPARE(outputFiles(), QStringList({"one.mp4", "three.mp4"}));
     const QVector<BatchRun::Failure> failures = run.failures();
     QCOMPARE(failures.size(), 1);
@@ -726,8 +737,8 @@ void TestBatchRun::startFailureWithTwoEncoders() {
 
     QCOMPARE(rec.end, BatchRun::End::StartFailed);
     QCOMPARE(rec.started, QList<int>({0, 1}));
-    QCOMPARE(rec.status.value(0), QStringLiteral("Failed"));
-    QCOMPARE(rec.status.value(1), QStringLiteral("Failed"));
+    QCOMPARE(rec.status.value(0), TaskStatus::Failed);
+    QCOMPARE(rec.status.value(1), TaskStatus::Failed);
     QVERIFY(!rec.status.contains(2));
     QCOMPARE(rec.failed, 2);
     QCOMPARE(rec.startFailures, QStringList({"0Error on CreateProcess()"})); // one message
@@ -755,7 +766,7 @@ void TestBatchRun::longNamesConvert() {
     run.start(settings(), {task(0, "in.avi", base, 10)});
     QTRY_COMPARE_WITH_TIMEOUT(rec.finishes, 1, 10000);
 
-    QCOMPARE(rec.status.value(0), QStringLiteral("Complete"));
+    QCOMPARE(rec.status.value(0), TaskStatus::Complete);
     QCOMPARE(outputFiles(), QStringList{base + QStringLiteral(".mp4")});
     const QList<QStringList> runs = log();
     QCOMPARE(runs.size(), 1);
@@ -796,7 +807,7 @@ void TestBatchRun::indexedNameTakesTheProfileExtension() {
     run.start(s, {t});
     QTRY_COMPARE_WITH_TIMEOUT(rec.finishes, 1, 10000);
 
-    QCOMPARE(rec.status.value(0), QStringLiteral("Complete"));
+    QCOMPARE(rec.status.value(0), TaskStatus::Complete);
     const QString folder = intoSourceFolder ? QStringLiteral("/src/") : QStringLiteral("/out/");
     QVERIFY(QFileInfo::exists(dir_->path() + folder + QStringLiteral("good_1.mp4")));
     QCOMPARE(ReadBytes(intoSourceFolder ? src("good.mp4") : out("good.mp4")),
@@ -923,7 +934,7 @@ void TestBatchRun::leftoversOfAKilledRunAreRemoved() {
     });
     run.start(s, {task(0, "two.avi", "two", 10)});
     QTRY_COMPARE_WITH_TIMEOUT(rec.finishes, 1, 10000);
-    QCOMPARE(rec.status.value(0), QStringLiteral("Complete"));
+    QCOMPARE(rec.status.value(0), TaskStatus::Complete);
     QVERIFY(ownRecorded);
 
     QCOMPARE(outputFiles(), QStringList({".l.partial-abcdefgh.mp4", ".x.partial-abcdefgh.mp4",
@@ -994,7 +1005,7 @@ void TestBatchRun::realEncoderCorruptInput() {
 
     QCOMPARE(rec.end, BatchRun::End::Completed);
     QCOMPARE(rec.failed, 1);
-    QCOMPARE(rec.status.value(0), QStringLiteral("Failed"));
+    QCOMPARE(rec.status.value(0), TaskStatus::Failed);
     QVERIFY2(rec.tail.value(0).contains(QStringLiteral("broken.mp4")), qPrintable(rec.tail.value(0)));
     // What it means comes first in the tail, and the real encoder's own words follow.
     QVERIFY2(rec.tail.value(0).startsWith(QStringLiteral("The source cannot be read")),
@@ -1002,7 +1013,7 @@ void TestBatchRun::realEncoderCorruptInput() {
     QCOMPARE(run.failures().size(), 1);
     QVERIFY2(run.failures()[0].reason.contains(QStringLiteral("Invalid data found when processing input")),
              qPrintable(run.failures()[0].reason));
-    QCOMPARE(rec.status.value(1), QStringLiteral("Complete"));
+    QCOMPARE(rec.status.value(1), TaskStatus::Complete);
     QCOMPARE(outputFiles(), QStringList({"fine.mp4"}));
     QVERIFY(Playable(out("fine.mp4")));
 }

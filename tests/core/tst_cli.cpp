@@ -172,10 +172,20 @@ private slots:
         QTest::newRow("no inputs") << QStringList{"-o", "out"} << "no inputs";
         QTest::newRow("folder without videos") << QStringList{"-o", "out", "out"} << "no videos to convert";
         QTest::newRow("--set value not offered")
-            << QStringList{"-o", "out", "--set", "Video Size=1000x500", a} << "does not offer \"1000x500\"";
+            << QStringList{"-o", "out", "--set", "Video Size=huge", a} << "does not offer \"huge\"";
+        QTest::newRow("--set custom size without a size")
+            << QStringList{"-o", "out", "--set", "Video Size=Custom Size", a} << "WIDTHxHEIGHT";
+        QTest::newRow("--start not a time")
+            << QStringList{"-o", "out", "--start", "ten", a} << "--start \"ten\"";
+        QTest::newRow("--end before --start")
+            << QStringList{"-o", "out", "--start", "0:0:2", "--end", "0:0:1", a} << "is not after --start";
+        // Known only once the source is probed; still nothing is converted.
+        QTest::newRow("--start past the source's end")
+            << QStringList{"-o", "out", "--start", "00:10:00", a} << "at or past its length";
         QTest::newRow("--set unknown key")
             << QStringList{"-o", "out", "--set", "Colour=red", a} << "no parameter \"Colour\"";
         QTest::newRow("--jobs out of range") << QStringList{"-o", "out", "-j", "9", a} << "--jobs 9";
+        QTest::newRow("--jobs zero") << QStringList{"-o", "out", "-j", "0", a} << "--jobs 0";
         QTest::newRow("--jobs not a number") << QStringList{"-o", "out", "-j", "two", a} << "--jobs two";
         QTest::newRow("--rename with --overwrite")
             << QStringList{"-o", "out", "--rename", "--overwrite", a} << "exclude each other";
@@ -232,12 +242,18 @@ private slots:
 
         const QList<QJsonObject> events = JsonLines(r.out);
         QVERIFY(!events.isEmpty());
-        // A dry run shows exactly the command lines the run used (with the encoder in front).
+        // A dry run shows exactly the command lines the run used, the program first.
         QStringList commands;
+        QStringList outputs;
         for (const QJsonObject& e : events) {
             if (e["event"] == "task-started")
-                commands << '"' + program_.encoderPath() + '"' + e["command"].toString();
+                commands << e["command"].toString();
+            if (e["event"] == "task-finished")
+                outputs << e["output"].toString();
         }
+        QVERIFY2(commands.value(0).startsWith(program_.encoderPath() + " -y -i clips/a.mp4 "),
+                 qPrintable(commands.value(0)));
+        QCOMPARE(outputs, (QStringList{"out/a.mp4", "out/b.mp4"}));
         QDir(out).removeRecursively();
         QDir().mkpath(out);
         const CliResult dry = run({"-p", kProfile, "-o", "out", "--dry-run", "clips/a.mp4", "clips/b.avi"});
@@ -251,7 +267,7 @@ private slots:
         QCOMPARE(kinds, (QStringList{"task-started", "progress", "task-finished", "task-started", "progress",
                                      "task-finished", "run-finished"}));
         QCOMPARE(events.first()["input"].toString(), QStringLiteral("clips/a.mp4"));
-        QVERIFY(events.first()["command"].toString().contains("\"out/a.mp4\""));
+        QVERIFY(events.first()["command"].toString().endsWith(" out/a.mp4"));
         int finished = 0;
         for (const QJsonObject& e : events) {
             if (e["event"] == "task-finished") {
@@ -308,9 +324,9 @@ private slots:
         QString command;
         for (const QJsonObject& e : JsonLines(r.out)) {
             if (e["event"] == "task-started")
-                command = '"' + program_.encoderPath() + '"' + e["command"].toString();
+                command = e["command"].toString();
         }
-        QVERIFY2(command.contains(" -map 0:s? -c:s mov_text -map -0:s:0 "), qPrintable(command));
+        QVERIFY2(command.contains(" -map '0:s?' -c:s mov_text -map -0:s:0 "), qPrintable(command));
         const CliResult dry = run({"-p", kProfile, "-o", "out", "--dry-run", "clips/disc.mkv"});
         QCOMPARE(dry.out.trimmed(), command);
     }
@@ -333,12 +349,12 @@ private slots:
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
-        QVERIFY2(lines[0].startsWith('"' + program_.encoderPath() +
-                                     "\" -y -i \"clips/a.mp4\" -c:v libx264 -vf scale=640x360:"),
+        QVERIFY2(lines[0].startsWith(program_.encoderPath() +
+                                     " -y -i clips/a.mp4 -c:v libx264 -vf scale=640x360:"),
                  qPrintable(lines[0]));
         // The existing a.mkv is kept: the first task takes the indexed name.
-        QVERIFY2(lines[0].endsWith('"' + out + "/a_1.mkv\""), qPrintable(lines[0]));
-        QVERIFY2(lines[1].endsWith('"' + out + "/b.mkv\""), qPrintable(lines[1]));
+        QVERIFY2(lines[0].endsWith(' ' + out + "/a_1.mkv"), qPrintable(lines[0]));
+        QVERIFY2(lines[1].endsWith(' ' + out + "/b.mkv"), qPrintable(lines[1]));
         QCOMPARE(FilesBelow(out), QStringList{"a.mkv"});
     }
 

@@ -102,13 +102,14 @@ QMap<int, Outcome> RunBatch(const QString& switches, const QString& ext, const Q
     QObject::connect(&run, &BatchRun::taskStarted, &run,
                      [&](int row, const QString&, const QString&) { startedAt[row] = clock.elapsed(); });
     QObject::connect(&run, &BatchRun::taskFinished, &run,
-                     [&](int row, const QString& status, const QString& tail) {
-                         outcomes[row] = {status, tail,
+                     [&](int row, TaskStatus status, const QString& tail, const QString&) {
+                         outcomes[row] = {StatusText(status), tail,
                                           (clock.elapsed() - startedAt.value(row, clock.elapsed())) / 1000.0};
                      });
     QObject::connect(&run, &BatchRun::finished, &run, [&] { finished = true; });
     BatchSettings settings;
     settings.encoderPath = QStringLiteral(RW_FFMPEG);
+    settings.proberPath = QStringLiteral(RW_PROBER);
     settings.outputDir = outDir;
     settings.switches = switches;
     settings.profileExt = ext;

@@ -7,7 +7,7 @@
 namespace {
 
 // A task as adding leaves it, with the clip range given as texts.
-ltvItemData Task(const QString& length, const QString& clipStart, const QString& clipEnd) {
+ltvItemData Record(const QString& length, const QString& clipStart, const QString& clipEnd) {
     TaskListModel model;
     model.appendTask("/v/clip.avi");
     const QStringList texts = {length,       "320x240", "OK",   "clip",    ".avi",
@@ -102,7 +102,7 @@ void TestOutputValidation::clipRange() {
     QFETCH(QString, clipStart);
     QFETCH(QString, startText);
     QFETCH(QString, endText);
-    const ltvItemData rec = Task("00:01:00.00", clipStart, "00:01:00.00");
+    const ltvItemData rec = Record("00:01:00.00", clipStart, "00:01:00.00");
     const OutputEdit edit = ValidateOutput(rec, "clip.avi", startText, endText);
     QTEST(edit.ClipStartText, "start");
     QTEST(edit.ClipEndText, "end");
@@ -145,15 +145,15 @@ void TestOutputValidation::fileName_data() {
 
 void TestOutputValidation::fileName() {
     QFETCH(QString, typed);
-    const OutputEdit edit =
-        ValidateOutput(Task("00:01:00.00", "00:00:00.0", "00:01:00.00"), typed, "00:00:00.0", "00:01:00.00");
+    const OutputEdit edit = ValidateOutput(Record("00:01:00.00", "00:00:00.0", "00:01:00.00"), typed,
+                                           "00:00:00.0", "00:01:00.00");
     QTEST(edit.NewFileName, "name");
     QTEST(edit.OutputExt, "ext");
 }
 
 void TestOutputValidation::unchangedGridRoundsLongLength() {
     // Only the name was edited; the grid still shows the stored clip texts.
-    const ltvItemData rec = Task("00:01:23.45", "00:00:00.0", "00:01:23.45");
+    const ltvItemData rec = Record("00:01:23.45", "00:00:00.0", "00:01:23.45");
     const OutputGridValues shown = OutputGridFor(rec, ".mp4");
     QCOMPARE(shown.NewFilename, QStringLiteral("clip.mp4"));
     const OutputEdit edit = ValidateOutput(rec, "renamed.mp4", shown.StartTime, shown.EndTime);
@@ -164,7 +164,7 @@ void TestOutputValidation::unchangedGridRoundsLongLength() {
 
 void TestOutputValidation::unreadableLengthIsKept() {
     // A task whose length could not be read: a rejected end must not become a zero-length clip.
-    const ltvItemData rec = Task("N/A", "00:00:00.0", "N/A");
+    const ltvItemData rec = Record("N/A", "00:00:00.0", "N/A");
     const OutputEdit edit = ValidateOutput(rec, "clip.avi", "00:00:00.0", "N/A");
     QCOMPARE(edit.ClipStartText, QStringLiteral("00:00:00"));
     QCOMPARE(edit.ClipEndText, QStringLiteral("N/A"));

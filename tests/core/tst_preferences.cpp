@@ -199,16 +199,18 @@ private slots:
         QCOMPARE(fileText(), file);
     }
 
-    // One to eight encoders; anything else is taken as the nearest end, or as 1 when unreadable.
+    // Automatic (0) or one to eight encoders; anything else is taken as the nearest end, and as
+    // automatic when absent or unreadable.
     void simultaneousTasksStayInRange_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<int>("tasks");
-        QTest::newRow("absent") << QByteArray("[Main]\r\nOverwrite=0\r\n") << 1;
+        QTest::newRow("absent") << QByteArray("[Main]\r\nOverwrite=0\r\n") << kAutomaticTasks;
         QTest::newRow("two") << QByteArray("[main]\r\nsimultaneous tasks=2\r\n") << 2;
-        QTest::newRow("zero") << QByteArray("[Main]\r\nSimultaneous Tasks=0\r\n") << 1;
-        QTest::newRow("negative") << QByteArray("[Main]\r\nSimultaneous Tasks=-4\r\n") << 1;
+        QTest::newRow("one") << QByteArray("[Main]\r\nSimultaneous Tasks=1\r\n") << 1;
+        QTest::newRow("zero") << QByteArray("[Main]\r\nSimultaneous Tasks=0\r\n") << kAutomaticTasks;
+        QTest::newRow("negative") << QByteArray("[Main]\r\nSimultaneous Tasks=-4\r\n") << kAutomaticTasks;
         QTest::newRow("above eight") << QByteArray("[Main]\r\nSimultaneous Tasks=64\r\n") << 8;
-        QTest::newRow("unreadable") << QByteArray("[Main]\r\nSimultaneous Tasks=two\r\n") << 1;
+        QTest::newRow("unreadable") << QByteArray("[Main]\r\nSimultaneous Tasks=two\r\n") << kAutomaticTasks;
     }
     void simultaneousTasksStayInRange() {
         QFETCH(QByteArray, file);
@@ -220,7 +222,7 @@ private slots:
         QCOMPARE(s.simultaneousTasks, tasks);
     }
 
-    // Written once it is not 1, and kept (also as 1) once the file holds it.
+    // Written once it is not automatic, and kept (also as automatic) once the file holds it.
     void simultaneousTasksAreStored() {
         GeneralSettings s;
         s.outputPath = "/v/";
@@ -234,11 +236,11 @@ private slots:
         QVERIFY(ReadGeneralSettings(appDir_, &back).ok);
         QCOMPARE(back.simultaneousTasks, 3);
 
-        s.simultaneousTasks = 1;
+        s.simultaneousTasks = kAutomaticTasks;
         QVERIFY(WriteGeneralSettings(appDir_, s).ok);
-        QVERIFY(fileText().contains("\r\nSimultaneous Tasks=1\r\n"));
+        QVERIFY(fileText().contains("\r\nSimultaneous Tasks=0\r\n"));
         QVERIFY(ReadGeneralSettings(appDir_, &back).ok);
-        QCOMPARE(back.simultaneousTasks, 1);
+        QCOMPARE(back.simultaneousTasks, kAutomaticTasks);
     }
 
     // Reading never writes: a file in another hand's layout keeps every byte and line end.
@@ -261,7 +263,7 @@ private slots:
     void preferencesThatAreNotTextAreNeverWrittenOver_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("outputPath"); // "<default>" for DefaultOutputFolder()
-        QTest::addColumn<int>("profile");         // -5: the caller's value stands
+        QTest::addColumn<int>("profile");        // -5: the caller's value stands
         QTest::newRow("NUL first") << (QByteArray(1, '\0') + "[Main]\r\nOutput Path=/v/\r\nProfile=2\r\n")
                                    << "<default>" << -5;
         QTest::newRow("NUL amid the values")

@@ -49,10 +49,15 @@ private slots:
             << "";
         QTest::newRow("later setting wins, blanks around the caption")
             << QStringList{"Preset=Slow", " Preset =Fast"} << defaults << "";
-        QTest::newRow("value is not offered")
-            << QStringList{"Video Size=1000x500"} << ""
-            << "\"Video Size\" does not offer \"1000x500\"; choices: Original "
-               "Size, 320x240, Custom Size";
+        QTest::newRow("value is not offered") << QStringList{"Video Size=large"} << ""
+                                              << "\"Video Size\" does not offer \"large\"; choices: Original "
+                                                 "Size, 320x240, Custom Size";
+        // What the window's frame-size dialog puts into the row, and not the choice that opens it.
+        QTest::newRow("custom frame size")
+            << QStringList{"Video Size=1000x500"} << " -s 1000x500 -b:v 1500 -ac 2 -threads 0 -preset fast"
+            << "";
+        QTest::newRow("custom size without a size") << QStringList{"Video Size=Custom Size"} << ""
+                                                    << "give Video Size as WIDTHxHEIGHT";
         QTest::newRow("unknown caption") << QStringList{"Frame Rate=25"} << ""
                                          << "no parameter \"Frame Rate\"";
         QTest::newRow("no equals sign") << QStringList{"Preset"} << ""

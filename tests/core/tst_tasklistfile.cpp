@@ -15,8 +15,8 @@
 
 namespace {
 
-SavedTask Task(const QString& path, const QString& status, const QString& tip = {}) {
-    SavedTask t;
+Task Saved(const QString& path, const QString& status, const QString& tip = {}) {
+    Task t;
     t.rec.InputFile = path;
     t.rec.LengthText = QStringLiteral("00:01:02.50");
     t.rec.SizeText = QStringLiteral(" 320x240");
@@ -32,13 +32,13 @@ SavedTask Task(const QString& path, const QString& status, const QString& tip = 
     return t;
 }
 
-SavedTask Bare(const QString& path) {
-    SavedTask t;
+Task Bare(const QString& path) {
+    Task t;
     t.rec.InputFile = path;
     return t;
 }
 
-QStringList Texts(const SavedTask& t) {
+QStringList Texts(const Task& t) {
     const ltvItemData& r = t.rec;
     return {r.InputFile,   r.LengthText,    r.SizeText,    r.StatusText,     r.NewFileName,
             r.OutputExt,   r.StartTimeText, r.EndTimeText, r.ClipLengthText, r.ClipStartText,
@@ -85,13 +85,13 @@ private slots:
 };
 
 void TestTaskListFile::roundTripKeepsEveryTextButConverting() {
-    QVector<SavedTask> tasks = {
-        Task(QStringLiteral("/v/plain.avi"), kStatusOK),
-        Task(QStringLiteral("/v/\"quoted\" \\ back\\slash,\ttab\nnewline\x01\x1f\x7f\b\f.mp4"),
-             kStatusComplete),
-        Task(QStringLiteral("/v/Ünïcödé 映画 🎬.mov"), kStatusFailed, QStringLiteral("line 1\r\nline 2")),
-        Task(QStringLiteral("/v/running.avi"), kStatusConverting),
-        Task(QStringLiteral("/v/stopped.avi"), kStatusStop),
+    QVector<Task> tasks = {
+        Saved(QStringLiteral("/v/plain.avi"), kStatusOK),
+        Saved(QStringLiteral("/v/\"quoted\" \\ back\\slash,\ttab\nnewline\x01\x1f\x7f\b\f.mp4"),
+              kStatusComplete),
+        Saved(QStringLiteral("/v/Ünïcödé 映画 🎬.mov"), kStatusFailed, QStringLiteral("line 1\r\nline 2")),
+        Saved(QStringLiteral("/v/running.avi"), kStatusConverting),
+        Saved(QStringLiteral("/v/stopped.avi"), kStatusStop),
         Bare(QStringLiteral("/v/all empty.avi")),
     };
     tasks[2].streams = QStringLiteral("v:-:h264: a:-:aac:deu s:b:dvd_subtitle:deu");
@@ -108,17 +108,17 @@ void TestTaskListFile::roundTripKeepsEveryTextButConverting() {
     // Through the rows: a model filled from the file is the model that was saved.
     TaskListModel model;
     AppendTasks(model, back.tasks);
-    AppendTasks(model, {Task(QStringLiteral("/v/plain.avi"), kStatusOK)}); // already there
+    AppendTasks(model, {Saved(QStringLiteral("/v/plain.avi"), kStatusOK)}); // already there
     QCOMPARE(model.rowCount(), tasks.size());
     QCOMPARE(model.statusToolTip(2), QStringLiteral("line 1\r\nline 2"));
-    const QVector<SavedTask> again = SnapshotTasks(model);
+    const QVector<Task> again = SnapshotTasks(model);
     for (int i = 0; i < again.size(); ++i)
         QCOMPARE(Texts(again[i]), Texts(back.tasks[i]));
 
     // A task's folder below the output folder comes back; one that would lead out of it does not.
-    SavedTask inTree = Task(QStringLiteral("/v/Season 1/e1.avi"), kStatusOK);
+    Task inTree = Saved(QStringLiteral("/v/Season 1/e1.avi"), kStatusOK);
     inTree.subfolder = QStringLiteral("Season 1/");
-    SavedTask escaping = Task(QStringLiteral("/v/e2.avi"), kStatusOK);
+    Task escaping = Saved(QStringLiteral("/v/e2.avi"), kStatusOK);
     escaping.subfolder = QStringLiteral("../../etc/");
     const TaskListParse folders = ParseTaskList(SerializeTaskList({inTree, escaping}));
     QCOMPARE(folders.tasks.value(0).subfolder, QStringLiteral("Season 1/"));
@@ -139,7 +139,7 @@ void TestTaskListFile::unusableBytes_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<TaskListParse::Problem>("problem");
     const auto damaged = TaskListParse::Problem::Damaged;
-    const QByteArray good = SerializeTaskList({Task(QStringLiteral("/v/a.avi"), kStatusOK)});
+    const QByteArray good = SerializeTaskList({Saved(QStringLiteral("/v/a.avi"), kStatusOK)});
     auto with = [](const char* tasks, const char* version = "1") {
         return QByteArray(R"({"format":"reelwright task list","version":)") + version + R"(,"tasks":)" +
                tasks + "}";
@@ -241,13 +241,13 @@ void TestTaskListFile::writeReplacesTheFileOnlyWhole() {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("state/reelwright"));
     const QString path = folder + u'/' + TaskListFileName();
-    const QByteArray small = SerializeTaskList({Task(QStringLiteral("/v/a.avi"), kStatusOK)});
+    const QByteArray small = SerializeTaskList({Saved(QStringLiteral("/v/a.avi"), kStatusOK)});
     QString error;
     QVERIFY2(WriteTaskListFile(path, small, &error), qPrintable(error)); // creates the folders
 
-    QVector<SavedTask> many;
+    QVector<Task> many;
     for (int i = 0; i < 200; ++i)
-        many << Task(QStringLiteral("/v/clip %1.avi").arg(i), kStatusOK);
+        many << Saved(QStringLiteral("/v/clip %1.avi").arg(i), kStatusOK);
     const QByteArray big = SerializeTaskList(many);
     {
         // The disk "fills up" in the middle of the write.
@@ -272,9 +272,9 @@ void TestTaskListFile::saverCoalescesChangesAndFlushes() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("s/") + TaskListFileName());
     TaskListModel model;
-    QVector<SavedTask> tasks;
+    QVector<Task> tasks;
     for (const char* name : {"a", "b", "c", "d"})
-        tasks << Task(QStringLiteral("/v/%1.avi").arg(QLatin1String(name)), kStatusOK);
+        tasks << Saved(QStringLiteral("/v/%1.avi").arg(QLatin1String(name)), kStatusOK);
     AppendTasks(model, tasks);
     auto saver = std::make_unique<TaskListSaver>(&model, path);
     QSignalSpy written(saver.get(), &TaskListSaver::written);

@@ -7,8 +7,12 @@
 //   "pid"    length: this process's id (so a test can kill it)
 // Any other path: length "00:00:10.00", size " 320x240", one video and one audio stream. With
 // RW_FAKE_PROBER_LOG set, every path asked about is appended to that file, one hex line each.
+// A check ("c <hex>") of a file that exists answers with the length RW_FAKE_CHECK_LENGTH (default
+// "10:00:00.00", longer than any test's task) and the streams RW_FAKE_CHECK_STREAMS (default one
+// video and one audio stream); of a missing file, with the system's reason.
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <cstdio>
@@ -29,7 +33,10 @@ int main() {
     const QByteArray logPath = qgetenv("RW_FAKE_PROBER_LOG");
     std::string line;
     while (std::getline(std::cin, line)) {
-        const QByteArray hex = QByteArray::fromStdString(line);
+        QByteArray hex = QByteArray::fromStdString(line);
+        const bool check = hex.startsWith("c ");
+        if (check)
+            hex.remove(0, 2);
         const QByteArray path = QByteArray::fromHex(hex);
         if (!logPath.isEmpty()) {
             QFile log(QString::fromLocal8Bit(logPath));
@@ -52,6 +59,18 @@ int main() {
         }
         if (path.contains("pid"))
             length = QByteArray::number(getpid());
+        if (check) {
+            length = qEnvironmentVariableIsSet("RW_FAKE_CHECK_LENGTH") ? qgetenv("RW_FAKE_CHECK_LENGTH")
+                                                                       : QByteArray("10:00:00.00");
+            streams = qEnvironmentVariableIsSet("RW_FAKE_CHECK_STREAMS") ? qgetenv("RW_FAKE_CHECK_STREAMS")
+                                                                         : QByteArray("v:-:h264: a:-:aac:");
+            size.clear();
+            if (!QFileInfo::exists(QString::fromLocal8Bit(path))) {
+                length.clear();
+                streams.clear();
+                error = "No such file or directory";
+            }
+        }
         const QByteArray reply = "R " + Field(path) + ' ' + Field(length) + ' ' + Field(size) + ' ' +
                                  Field(error) + ' ' + Field(streams) + '\n';
         std::fwrite(reply.constData(), 1, size_t(reply.size()), stdout);

@@ -256,7 +256,7 @@ private slots:
             QTRY_VERIFY(!form->taskModel()->subItem(0, 0).isEmpty()); // probed: a length text
     }
 
-    void dropsAddUnlessTheListIsDisabled() {
+    void dropsAddFilesAndFolders() {
         TestProgramDir dir;
         FakeDesktop desktop;
         auto form = makeForm(dir, desktop);
@@ -272,13 +272,6 @@ private slots:
             QCoreApplication::sendEvent(form.get(), &event);
         };
 
-        form->ltvTask->setEnabled(false);
-        drop();
-        QCOMPARE(form->taskModel()->rowCount(), 0);
-        QVERIFY(!form->tbtnStart->isEnabled());
-        QVERIFY(desktop.messages.isEmpty());
-
-        form->ltvTask->setEnabled(true);
         drop();
         const QString f = folder_ + u'/';
         QCOMPARE(captions(*form), (QStringList{f + "d.mp4", f + "e.mov", clip_}));

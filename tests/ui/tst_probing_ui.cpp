@@ -153,7 +153,7 @@ private slots:
         w.form->tbtnStartClick();
         QVERIFY(!w.form->ltvTask->isEnabled()); // locked from the press on
         QVERIFY(!w.form->tbtnStart->isEnabled());
-        QVERIFY(!w.form->tbtnAddFile->isEnabled());
+        QVERIFY(w.form->tbtnAddFile->isEnabled()); // files added now join the run
         QVERIFY(w.form->tbtnStop->isEnabled());
         QVERIFY(ended.wait(20000));
         QCOMPARE(lengthsAtStart, (QStringList{"00:00:10.00", "00:00:10.00"}));
@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(w.form->RunState, int(rsIdle));
         QVERIFY(!w.form->tbtnStart->isEnabled());
         w.form->tbtnStopClick();
-        QCOMPARE(ended.count(), 1);
+        QTRY_COMPARE(ended.count(), 1);
         QVERIFY(w.form->ltvTask->isEnabled());
         QVERIFY(w.form->tbtnStart->isEnabled());
         QVERIFY(!w.form->tbtnStop->isEnabled());

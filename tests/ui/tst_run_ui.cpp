@@ -182,11 +182,12 @@ private slots:
     void lockAndUnlock() {
         Window w;
         w.open();
-        const char* locked[] = {"tbtnAddFile", "tbtnAddDir",  "tbtnUp",    "tbtnDown",
-                                "tbtnRemove",  "tbtnClear",   "tbtnStart", "tbtnSetting",
-                                "ltvTask",     "panSplitter", "gpbProfile"};
-        // About, Help and the preview's own buttons keep whatever state they had.
-        const char* untouched[] = {"tbtnAbout", "tbtnHelp", "sbtnPlay", "sbtnPause", "sbtnStop", "TrackBar"};
+        const char* locked[] = {"tbtnUp",      "tbtnDown", "tbtnRemove",  "tbtnClear", "tbtnStart",
+                                "tbtnSetting", "ltvTask",  "panSplitter", "gpbProfile"};
+        // About, Help, the preview's own buttons and adding (files added during a run join it) keep
+        // whatever state they had.
+        const char* untouched[] = {"tbtnAbout", "tbtnHelp", "sbtnPlay",    "sbtnPause",
+                                   "sbtnStop",  "TrackBar", "tbtnAddFile", "tbtnAddDir"};
         QVector<bool> before;
         for (const char* name : untouched)
             before << Control(*w.form, name)->isEnabled();
@@ -255,11 +256,12 @@ private slots:
     void timerShowsElapsedAndRemaining() {
         Window w;
         w.open();
-        w.form->pgbTotal->setValue(0);
+        w.form->onProgress(0, 0);
         w.form->timerTimeTimer();
         QCOMPARE(w.form->labElapsed->text(), QStringLiteral("00:00:01"));
         QCOMPARE(w.form->labRemaining->text(), QStringLiteral("00:00:00"));
-        w.form->pgbTotal->setValue(30);
+        w.form->onProgress(0, 30);
+        QCOMPARE(w.form->pgbTotal->value(), 30);
         for (int i = 1; i < 90; ++i)
             w.form->timerTimeTimer();
         QCOMPARE(w.form->labElapsed->text(), QStringLiteral("00:01:30"));

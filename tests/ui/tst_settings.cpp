@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(readAll(p.ini()),
                  "[Main]\r\nOverwrite=1\r\nAuto Turn Off=0\r\nAuto Exit=0\r\nAuto Open Dir=1\r\n"
                  "Syn Mode=0\r\nOutput Path=" +
-                     DefaultOutputFolder().toUtf8() + "\r\nProfile=0\r\n");
+                     DefaultOutputFolder().toUtf8() + "\r\nProfile Name=alpha\r\nProfile=0\r\n");
     }
 
     void dialogLayout() {
@@ -175,9 +175,11 @@ private slots:
         QVERIFY(spin);
         QCOMPARE(spin, dlg->spnSimultaneousTasks);
         QVERIFY(dlg->TabSheet1->isAncestorOf(spin));
-        QCOMPARE(spin->minimum(), 1);
+        // Below one stands the automatic choice, the first run's.
+        QCOMPARE(spin->minimum(), 0);
         QCOMPARE(spin->maximum(), 8);
-        QCOMPARE(spin->value(), 1);
+        QCOMPARE(spin->value(), 0);
+        QCOMPARE(spin->text(), QStringLiteral("Automatic"));
         QLabel* label = dlg->findChild<QLabel*>(QStringLiteral("labSimultaneousTasks"));
         QVERIFY(label);
         QCOMPARE(label->text(), QStringLiteral("Simultaneous tasks:"));

@@ -193,7 +193,7 @@ private slots:
         const QString log = p.work.filePath(QStringLiteral("asked.txt"));
         ScopedEnv logEnv("RW_FAKE_PROBER_LOG", log);
         const QStringList paths = p.files({"old.avi", "known.avi"});
-        QVector<SavedTask> saved(2);
+        QVector<Task> saved(2);
         for (int i = 0; i < 2; ++i) {
             saved[i].rec.InputFile = paths[i];
             saved[i].rec.LengthText = QStringLiteral("00:00:20.00");

@@ -1,0 +1,38 @@
+#pragma once
+// What makes a finished output "Complete": the encoder's exit is only the first test. Its console text
+// must hold no error writing or closing the output (an encoder that fills the disk while it writes the
+// trailer still ends with exit status 0), and the prober, reading the output's every packet, must
+// find the streams the task asked for and the length it was to have.
+
+#include "app/probe.h"
+
+#include <QString>
+#include <QStringList>
+
+struct OutputExpectation {
+    bool video = true;              // the output must hold a moving picture
+    bool audio = false;             // the output must hold sound
+    double seconds = -1;            // its length, -1 when not known
+    bool lengthIsEstimated = false; // the container only estimates its length (wider tolerance)
+};
+
+// What the output of a task must hold, from the encoder's arguments (everything between the input and
+// the output: "-vn" and "-an" drop a kind), the source's stream facts (a source without sound or
+// with sound the encoder cannot decode is not asked for sound; without facts, sound is not required)
+// and the length the task converts.
+OutputExpectation ExpectedOutput(const QStringList& arguments, const QString& sourceStreams,
+                                 double clipSeconds, const QString& profileExt);
+
+// A console record that says the output could not be written or closed whole, or empty.
+bool IsOutputWriteError(const QString& record);
+
+// Why an output that the prober checked (result, error) is not what was expected, as one sentence for
+// the user; empty when it is. The prober's length is the span of the packets it read.
+QString OutputProblem(const OutputExpectation& expected, const ProbeResult& checked, const QString& error);
+
+// How far short of the expected length an output may end: half a second or 2 % for containers that
+// store their packets' times, five times that where the length is only estimated.
+double LengthTolerance(double expectedSeconds, bool estimated);
+
+// The sentence for an output the encoder could not write whole, given the records that said so.
+QString WriteFailureSentence(const QStringList& errorRecords);

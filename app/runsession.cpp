@@ -1,0 +1,300 @@
+#include "app/runsession.h"
+
+#include "app/outputnaming.h"
+#include "app/probeclient.h"
+#include "app/taskcommand.h"
+
+#include <QSet>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// A task handed over, and whether it still waits for its probe.
+struct Incoming {
+    BatchTask task;
+    bool waiting = false;
+};
+
+} // namespace
+
+struct RunSession::Impl {
+    enum class Mode { Idle, Run, Plan, Probe };
+
+    RunSession* q;
+    ProbeClient* shared;
+    std::unique_ptr<ProbeClient> own;
+    BatchRun engine;
+    BatchSettings settings;
+    Mode mode = Mode::Idle;
+    bool engineStarted = false;
+    QVector<Incoming> incoming; // in the order they came, not handed to the engine yet
+    QSet<QString> answered;     // sources a probe answered for here: not asked again
+    quint64 generation = 0;
+
+    Impl(RunSession* owner, ProbeClient* prober) : q(owner), shared(prober) {}
+
+    ProbeClient* prober() {
+        if (shared)
+            return shared;
+        if (!own) {
+            own = std::make_unique<ProbeClient>(settings.proberPath);
+            QObject::connect(
+                own.get(), &ProbeClient::probed, q,
+                [this](const QString& path, const ProbeResult& result) { onProbed(path, result); });
+        }
+        return own.get();
+    }
+
+    void take(const QVector<BatchTask>& tasks) {
+        for (const BatchTask& task : tasks) {
+            Incoming entry{task, false};
+            ComputeSeconds(entry.task.rec);
+            const QString& path = task.rec.InputFile;
+            // Nothing is converted with a length that is not known yet.
+            if (prober()->isPending(path)) {
+                entry.waiting = true;
+            } else if (entry.task.awaitsProbeFields() && !answered.contains(path)) {
+                entry.waiting = true;
+                prober()->probe(path);
+            }
+            incoming.append(entry);
+        }
+    }
+
+    void onProbed(const QString& path, const ProbeResult& result) {
+        answered.insert(path);
+        if (mode == Mode::Idle)
+            return;
+        bool changed = false;
+        for (Incoming& entry : incoming) {
+            if (entry.waiting && entry.task.rec.InputFile == path) {
+                ApplyProbeResult(entry.task, result);
+                entry.waiting = false;
+                changed = true;
+            }
+        }
+        if (changed)
+            drain();
+    }
+
+    bool anyWaiting() const {
+        return std::any_of(incoming.begin(), incoming.end(), [](const Incoming& e) { return e.waiting; });
+    }
+
+    QVector<BatchTask> takeReady(bool all) {
+        QVector<BatchTask> ready;
+        while (!incoming.isEmpty() && (all || !incoming.first().waiting))
+            ready.append(incoming.takeFirst().task);
+        return ready;
+    }
+
+    void drain() {
+        switch (mode) {
+        case Mode::Idle:
+            return;
+        case Mode::Plan:
+            if (!anyWaiting())
+                emitPlan();
+            return;
+        case Mode::Probe:
+            if (!anyWaiting()) {
+                mode = Mode::Idle;
+                emit q->tasksProbed(takeReady(true));
+            }
+            return;
+        case Mode::Run:
+            if (!engineStarted) {
+                if (anyWaiting())
+                    return;
+                engineStarted = true;
+                engine.start(settings, takeReady(true));
+                emit q->runStarted();
+                return;
+            }
+            // Tasks join in the order they came: a later one waits behind an earlier one's probe.
+            if (const QVector<BatchTask> ready = takeReady(false); !ready.isEmpty())
+                engine.append(ready);
+            engine.hold(!incoming.isEmpty());
+            return;
+        }
+    }
+
+    void emitPlan() {
+        mode = Mode::Idle;
+        const QVector<BatchTask> tasks = takeReady(true);
+        OutputNaming naming;
+        QStringList inputs;
+        for (const BatchTask& task : tasks)
+            inputs << task.rec.InputFile;
+        naming.reset(inputs);
+        const bool rename = settings.renameChosen && settings.renameChosen();
+        const quint64 gen = generation;
+        for (const BatchTask& task : tasks) {
+            const QString target = naming.targetFor(NamingRequest(settings, task, rename));
+            const QStringList args = TaskArguments(task.rec, SwitchesOf(settings, task), target);
+            emit q->taskPlanned(task.row, CommandText(settings.encoderPath, args), target);
+            if (gen != generation)
+                return;
+        }
+        emit q->planFinished();
+    }
+};
+
+int SimultaneousTasksFor(int setting, const QString& switches) {
+    Q_UNUSED(switches);
+    return qBound(1, setting, BatchRun::kMaxSimultaneousTasks);
+}
+
+RunSession::RunSession(ProbeClient* prober, QObject* parent)
+    : QObject(parent), d(std::make_unique<Impl>(this, prober)) {
+    if (prober)
+        connect(prober, &ProbeClient::probed, this,
+                [this](const QString& path, const ProbeResult& result) { d->onProbed(path, result); });
+    BatchRun* engine = &d->engine;
+    connect(engine, &BatchRun::taskStarted, this, &RunSession::taskStarted);
+    connect(engine, &BatchRun::currentTaskChanged, this, &RunSession::currentTaskChanged);
+    connect(engine, &BatchRun::taskProgress, this, &RunSession::taskProgress);
+    connect(engine, &BatchRun::progressChanged, this, &RunSession::progressChanged);
+    connect(engine, &BatchRun::taskFinished, this, &RunSession::taskFinished);
+    connect(engine, &BatchRun::startFailed, this, &RunSession::startFailed);
+    connect(engine, &BatchRun::pausedChanged, this, &RunSession::pausedChanged);
+    connect(engine, &BatchRun::finished, this, [this](BatchRun::End end, int failed, int count) {
+        d->mode = Impl::Mode::Idle;
+        d->engineStarted = false;
+        d->incoming.clear();
+        ++d->generation;
+        emit finished(end, failed, count);
+    });
+}
+
+RunSession::~RunSession() = default;
+
+void RunSession::start(const BatchSettings& settings, const QVector<BatchTask>& tasks) {
+    if (d->mode != Impl::Mode::Idle)
+        return;
+    d->settings = settings;
+    d->mode = Impl::Mode::Run;
+    d->engineStarted = false;
+    d->incoming.clear();
+    ++d->generation;
+    d->take(tasks);
+    // With every task known the engine starts at once (its own events still come from the event
+    // loop); else once the last probe has answered.
+    if (!d->anyWaiting())
+        d->drain();
+}
+
+void RunSession::probe(const BatchSettings& settings, const QVector<BatchTask>& tasks) {
+    if (d->mode != Impl::Mode::Idle)
+        return;
+    d->settings = settings;
+    d->mode = Impl::Mode::Probe;
+    d->incoming.clear();
+    ++d->generation;
+    d->take(tasks);
+    const quint64 gen = d->generation;
+    QTimer::singleShot(0, this, [this, gen] {
+        if (gen == d->generation)
+            d->drain();
+    });
+}
+
+void RunSession::plan(const BatchSettings& settings, const QVector<BatchTask>& tasks) {
+    if (d->mode != Impl::Mode::Idle)
+        return;
+    d->settings = settings;
+    d->mode = Impl::Mode::Plan;
+    d->incoming.clear();
+    ++d->generation;
+    d->take(tasks);
+    const quint64 gen = d->generation;
+    QTimer::singleShot(0, this, [this, gen] {
+        if (gen == d->generation)
+            d->drain();
+    });
+}
+
+void RunSession::add(const QVector<BatchTask>& tasks) {
+    if (d->mode != Impl::Mode::Run || tasks.isEmpty())
+        return;
+    if (d->engineStarted && !d->engine.isRunning())
+        return;
+    d->take(tasks);
+    if (d->engineStarted)
+        d->engine.hold(true);
+    const quint64 gen = d->generation;
+    QTimer::singleShot(0, this, [this, gen] {
+        if (gen == d->generation)
+            d->drain();
+    });
+}
+
+void RunSession::stop() {
+    if (d->mode == Impl::Mode::Run && d->engineStarted) {
+        d->incoming.clear();
+        d->engine.hold(false);
+        d->engine.stop();
+        return;
+    }
+    if (d->mode == Impl::Mode::Idle)
+        return;
+    // Nothing ran yet.
+    const bool planning = d->mode != Impl::Mode::Run;
+    const int count = int(d->incoming.size());
+    d->mode = Impl::Mode::Idle;
+    d->incoming.clear();
+    const quint64 gen = ++d->generation;
+    QTimer::singleShot(0, this, [this, gen, planning, count] {
+        if (gen != d->generation)
+            return;
+        if (planning)
+            emit planFinished();
+        else
+            emit finished(BatchRun::End::Stopped, 0, count);
+    });
+}
+
+void RunSession::abort() {
+    if (d->mode == Impl::Mode::Run && d->engineStarted) {
+        d->incoming.clear();
+        d->engine.abort();
+        return;
+    }
+    if (d->mode == Impl::Mode::Idle)
+        return;
+    const bool planning = d->mode != Impl::Mode::Run;
+    const int count = int(d->incoming.size());
+    d->mode = Impl::Mode::Idle;
+    d->incoming.clear();
+    ++d->generation;
+    if (planning)
+        emit planFinished();
+    else
+        emit finished(BatchRun::End::Stopped, 0, count);
+}
+
+void RunSession::pause() {
+    d->engine.pause();
+}
+
+void RunSession::resume() {
+    d->engine.resume();
+}
+
+bool RunSession::isActive() const {
+    return d->mode == Impl::Mode::Run;
+}
+
+bool RunSession::isWaiting() const {
+    return d->mode == Impl::Mode::Run && !d->engineStarted;
+}
+
+bool RunSession::isPaused() const {
+    return d->engine.isPaused();
+}
+
+const BatchRun& RunSession::engine() const {
+    return d->engine;
+}
