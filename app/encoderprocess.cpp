@@ -11,7 +11,7 @@ EncoderProcess::EncoderProcess(const QString& program, QObject* parent) : QObjec
     // The child also goes when this program goes, however it ends, so no encoder is left behind.
     process_.setChildProcessModifier([] {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        (void)::nice(10);
+        [[maybe_unused]] const int niceness = ::nice(10); // left at the default if refused
     });
     killTimer_.setSingleShot(true);
     killTimer_.setInterval(StopGraceMs);

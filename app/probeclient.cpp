@@ -118,7 +118,7 @@ void ProbeClient::startProber() {
     process->setChildProcessModifier([] {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         // The same lower priority as the encoders: reading files must not slow a conversion down.
-        (void)::nice(10);
+        [[maybe_unused]] const int niceness = ::nice(10); // left at the default if refused
     });
     connect(process, &QProcess::readyReadStandardOutput, this, &ProbeClient::readReplies);
     connect(process, &QProcess::finished, this, &ProbeClient::onProberEnded);

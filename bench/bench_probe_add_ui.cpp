@@ -88,7 +88,7 @@ double Convert(const QStringList& args, const std::function<void()>& whileRunnin
     encoder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     encoder.setChildProcessModifier([] {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        (void)::nice(10);
+        [[maybe_unused]] const int niceness = ::nice(10); // left at the default if refused
     });
     QElapsedTimer clock;
     clock.start();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up and builds Reelwright with warnings as errors, runs every test with ctest (window tests
-# offscreen), then builds and tests the core alone with the windows switched off, so that no widget
-# dependency can creep into it; then the core tests once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and every fuzz harness for 30 s.
+# offscreen; package_check makes the Debian package and checks it), then builds and tests the core
+# alone with the windows switched off, so that no widget dependency can creep into it; then the core
+# tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, and every fuzz harness for
+# 30 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 REELWRIGHT_CMAKE_ARGS="-DREELWRIGHT_WERROR=ON" scripts/setup.sh build

@@ -7,7 +7,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Ties the window to its menu entry and icon on the desktop.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.reelwright.Reelwright"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.reelwright.reelwright"));
     QApplication::setStyle(QStringLiteral("Fusion"));
     // The windows' fixed sizes are laid out for an 8-point font.
     QFont font = QApplication::font();

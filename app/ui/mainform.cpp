@@ -110,7 +110,7 @@ void TMainForm::FormCreate(const QStringList& args) {
     HelpFilePath = AppDir + QStringLiteral("Reelhelp.html");
     QCoreApplication::setApplicationName(ProductName);
     setWindowTitle(ProductName + QStringLiteral(" V") + VersionText);
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("org.reelwright.Reelwright"),
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("org.reelwright.reelwright"),
                                    QIcon(QStringLiteral(":/icons/reelwright.png"))));
     CreateProber();
     CreateSession();
