@@ -192,6 +192,15 @@ struct BatchRun::Impl {
     std::unique_ptr<TaskRun> take(TaskRun* run);
     void discardActive();
     void forget(const QString& temp);
+    // The run may end inside the checker's own signal: it goes once that has returned (or with the
+    // engine, whichever comes first).
+    void dropChecker() {
+        if (!checker)
+            return;
+        QObject::disconnect(checker.get(), nullptr, q, nullptr);
+        checker->setParent(q);
+        checker.release()->deleteLater();
+    }
 };
 
 void BatchRun::Impl::queueFill() {
@@ -543,7 +552,7 @@ void BatchRun::Impl::endRun(End end) {
     paused = false;
     held = false;
     ++generation;
-    checker.reset();
+    dropChecker();
     emit q->finished(end, failed, int(tasks.size()));
 }
 
@@ -599,6 +608,7 @@ void BatchRun::start(const BatchSettings& settings, const QVector<BatchTask>& ta
     d->record.removeLeftovers(settings.outputDir);
     // Every output is read back before it counts; a prober of its own keeps the checks apart from
     // the probes of files being added meanwhile. Reading a large output through takes a while.
+    d->dropChecker();
     d->checker = std::make_unique<ProbeClient>(settings.proberPath);
     d->checker->setChecking(true);
     d->checker->setTimeLimit(10 * 60 * 1000);

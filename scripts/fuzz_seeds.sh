@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:?usage: scripts/fuzz_seeds.sh <dir>}
 rm -rf "$out"
-mkdir -p "$out/fuzz_inifile" "$out/fuzz_profile" "$out/fuzz_console" "$out/fuzz_probereply" "$out/fuzz_tasklist"
+mkdir -p "$out/fuzz_inifile" "$out/fuzz_profile" "$out/fuzz_console" "$out/fuzz_probereply" "$out/fuzz_tasklist" \
+  "$out/fuzz_startrequest"
 
 # seed <harness> <name> <selector byte> <file>: the selector, then the file's bytes.
 seed() {
@@ -55,3 +56,7 @@ printf 'R - - - 696e76616c6964 -' > "$out/fuzz_probereply/empty-path"
 printf 'R 2f762f0a0aff.mp4 zz - - -' > "$out/fuzz_probereply/bad-hex"
 printf '{\n"format": "reelwright task list",\n"version": 1,\n"tasks": [\n{"InputFile": "/v/a.avi", "LengthText": "00:00:10.00", "SizeText": " 320x240", "StatusText": "Converting", "NewFileName": "a", "OutputExt": ".mp4", "StartTimeText": "00:00:00.0", "EndTimeText": "00:00:10.00", "ClipLengthText": "00:00:10.00", "ClipStartText": "00:00:00.0", "ClipEndText": "00:00:10.00", "StatusTip": "why\\nit failed", "Subfolder": "Season 1/"},\n{"InputFile": "/v/b\\u00e9.avi", "StatusText": "Complete"}\n]\n}\n' > "$out/fuzz_tasklist/list"
 printf '{"format":"reelwright task list","version":2,"tasks":[]}' > "$out/fuzz_tasklist/newer"
+
+# Requests a later start hands to the open window.
+printf '{"format":"reelwright start","version":1,"args":["b.avi","sub dir/","line\\nbreak.mkv","caf\\u00e9.mov"],"workingDir":"/home/u","activationToken":"t1"}\n' > "$out/fuzz_startrequest/request"
+printf '{"format":"reelwright start","version":1,"args":[],"workingDir":"/"}\n' > "$out/fuzz_startrequest/bare"

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace UserFiles {
@@ -70,6 +72,36 @@ bool EnsureDir(const QString& folder, QString* error) {
         *error = QStringLiteral("Cannot create %1: %2").arg(QDir::toNativeSeparators(folder), reason);
     }
     return false;
+}
+
+QString RuntimeDir(QString* error) {
+    const QString value = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const bool fromXdg = !value.isEmpty() && QDir::isAbsolutePath(value);
+    // The fallback lies in a folder everyone may write, so its owner and rights are checked below: a
+    // folder (or a link) another user put there could hand this user's sockets to that user.
+    const QString folder = fromXdg ? QDir::cleanPath(value)
+                                   : QDir::tempPath() + QStringLiteral("/reelwright-%1").arg(::getuid());
+    const QByteArray native = QFile::encodeName(folder);
+    // Private from the start, so nobody can enter it between making and checking.
+    if (::mkdir(native.constData(), 0700) != 0 && errno == ENOENT) {
+        if (!EnsureDir(folder, error))
+            return {};
+        ::chmod(native.constData(), 0700);
+    }
+    struct stat info {};
+    QString reason;
+    const int statResult = fromXdg ? ::stat(native.constData(), &info) : ::lstat(native.constData(), &info);
+    if (statResult != 0 || !S_ISDIR(info.st_mode))
+        reason = QStringLiteral("not a folder");
+    else if (info.st_uid != ::getuid())
+        reason = QStringLiteral("it belongs to another user");
+    else if (!fromXdg && (info.st_mode & 077) != 0)
+        reason = QStringLiteral("others may enter it");
+    if (reason.isEmpty())
+        return withSlash(folder);
+    if (error)
+        *error = QStringLiteral("Cannot use %1: %2").arg(QDir::toNativeSeparators(folder), reason);
+    return {};
 }
 
 } // namespace UserFiles

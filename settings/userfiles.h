@@ -27,4 +27,9 @@ QString XdgBase(const char* variable, const QString& fallbackBelowHome);
 // when that fails or a file stands in the way.
 bool EnsureDir(const QString& folder, QString* error = nullptr);
 
+// The folder for the sockets and locks of the user's running programs: $XDG_RUNTIME_DIR (made when it
+// is missing), else a private folder of the user's in the temporary folder. Ends in "/". Empty, with
+// *error, when no such folder can be had: one that another user owns or others may enter is refused.
+QString RuntimeDir(QString* error = nullptr);
+
 } // namespace UserFiles

@@ -1,8 +1,10 @@
-// Program entry: the main window first (its start-up runs in the constructor), then the dialogs.
+// Program entry: the application's looks, then the window program (a later start hands its command
+// line to the open window instead).
 #include "app/ui/desktop.h"
-#include "app/ui/mainform.h"
+#include "app/ui/windowprogram.h"
 
 #include <QApplication>
+#include <QFont>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -13,10 +15,7 @@ int main(int argc, char** argv) {
     QFont font = QApplication::font();
     font.setPointSize(8);
     QApplication::setFont(font);
-    const QString appDir = QCoreApplication::applicationDirPath();
     QtDesktop desktop;
-    TMainForm form(appDir, QCoreApplication::arguments().mid(1), &desktop);
-    form.CreateDialogs();
-    form.show();
-    return app.exec();
+    return RunWindowProgram(QCoreApplication::applicationDirPath(), QCoreApplication::arguments().mid(1),
+                            &desktop);
 }

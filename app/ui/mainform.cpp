@@ -4,6 +4,7 @@
 
 #include "app/probeclient.h"
 #include "app/tasklistfile.h"
+#include "app/tasklistlock.h"
 #include "app/tasktext.h"
 #include "app/ui/desktop.h"
 #include "dialogs/ui/aboutform.h"
@@ -71,9 +72,12 @@ TMainForm::TMainForm(const QString& appDir, const QStringList& args, Desktop* de
 }
 
 TMainForm::~TMainForm() {
-    // Whatever the list still owes its file is written while the rows exist.
+    // Whatever the list still owes its file is written while the rows exist, and before the lock
+    // that lets this window write it goes.
     if (taskSaver_)
         taskSaver_->flush();
+    delete taskSaver_;
+    taskSaver_ = nullptr;
     // The dialogs refer back to this window; they go while it is still whole.
     delete SizeForm;
     delete SettingForm;
@@ -128,28 +132,8 @@ void TMainForm::FormCreate(const QStringList& args) {
         reportMissingEncoder();
 
     RestoreTaskList();
-    QStringList entries = args;
-    if (!args.isEmpty() && IsSupported(args.first(), {QStringLiteral(".tmp")}))
-        entries = readListFile(args.first());
-    QStringList unsupported, missing;
-    for (const QString& entry : entries) {
-        // Relative paths are taken from the working folder, so the same file always makes one row.
-        const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(entry));
-        const QFileInfo info(path);
-        if (info.isFile()) {
-            if (IsSupported(path, InputExts))
-                AddTaskFile(path);
-            else
-                unsupported.append(path);
-        } else if (info.isDir()) {
-            AddTaskFolder(path);
-        } else if (!NoteRefusedSource(path)) {
-            missing.append(path);
-        }
-    }
-    reportNotAdded(unsupported, missing);
-    if (taskModel_->rowCount() > 0)
-        EnableListButtons();
+    if (!TaskListHeldElsewhere())
+        AddStartArguments(args, QDir::currentPath());
 
     setAcceptDrops(true);
     panBottomCenter->resize(607, panBottomCenter->height());
@@ -164,7 +148,15 @@ void TMainForm::FormCreate(const QStringList& args) {
 }
 
 void TMainForm::RestoreTaskList() {
-    const QString path = UserFiles::StateDir(AppDir) + TaskListFileName();
+    const QString folder = UserFiles::StateDir(AppDir);
+    const QString path = folder + TaskListFileName();
+    // One program at a time keeps the list: two would each write their own rows over the other's.
+    UserFiles::EnsureDir(folder);
+    taskListLock_ = std::make_unique<TaskListLock>(path);
+    if (taskListLock_->acquire() == TaskListLock::State::HeldElsewhere) {
+        desktop_->message(this, taskListLock_->heldMessage(path), ProductName, Desktop::Icon::Critical);
+        return;
+    }
     const TaskListLoad load = LoadTaskList(path);
     AppendTasks(*taskModel_, load.tasks);
     // A row whose probe had not answered when the program ended is probed again, and so is one
@@ -183,6 +175,37 @@ void TMainForm::RestoreTaskList() {
     connect(taskSaver_, &TaskListSaver::saveFailed, this, [this](const QString& message) {
         desktop_->message(this, message, ProductName, Desktop::Icon::Warning);
     });
+}
+
+void TMainForm::AddStartArguments(const QStringList& args, const QString& workingDir) {
+    // Files a later start hands over in the middle of a run join it, as added ones do.
+    // Relative paths are taken from the folder the start was made in, so the same file always makes one row.
+    const QDir base(workingDir);
+    QStringList entries = args;
+    if (!args.isEmpty() && IsSupported(args.first(), {QStringLiteral(".tmp")}))
+        entries = readListFile(base.absoluteFilePath(args.first()));
+    QStringList unsupported, missing;
+    for (const QString& entry : entries) {
+        const QString path = QDir::cleanPath(base.absoluteFilePath(entry));
+        const QFileInfo info(path);
+        if (info.isFile()) {
+            if (IsSupported(path, InputExts))
+                AddTaskFile(path);
+            else
+                unsupported.append(path);
+        } else if (info.isDir()) {
+            AddTaskFolder(path);
+        } else if (!NoteRefusedSource(path)) {
+            missing.append(path);
+        }
+    }
+    reportNotAdded(unsupported, missing);
+    if (taskModel_->rowCount() > 0)
+        EnableListButtons();
+}
+
+bool TMainForm::TaskListHeldElsewhere() const {
+    return taskListLock_ && taskListLock_->state() == TaskListLock::State::HeldElsewhere;
 }
 
 void TMainForm::DropFiles(const QStringList& names) {

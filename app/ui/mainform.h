@@ -20,6 +20,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <QVector>
+#include <memory>
 #include <optional>
 
 class AppSettings;
@@ -50,6 +51,7 @@ class QVideoWidget;
 class TAboutForm;
 class TSettingForm;
 class TSizeForm;
+class TaskListLock;
 class TaskListSaver;
 class ValueListEditor;
 class ValueListModel;
@@ -67,6 +69,13 @@ public:
 
     // Creates the About, settings and frame-size dialogs, in that order, after the main window.
     void CreateDialogs();
+
+    // Adds the files, folders or ".tmp" list of a command line as a start-up does, relative paths taken
+    // from workingDir; the ones that cannot be added are named in one message. While a batch runs the
+    // list is locked, and they are added when it ends.
+    void AddStartArguments(const QStringList& args, const QString& workingDir);
+    // True when another Reelwright keeps the saved task list: this window neither restored it nor saves.
+    bool TaskListHeldElsewhere() const;
 
     // Program-wide values.
     QString AppDir;       // ends in "/"
@@ -310,7 +319,8 @@ private:
     TaskListModel* taskModel_;
     AppSettings* settings_;
     RunSession* session_ = nullptr;
-    TaskListSaver* taskSaver_ = nullptr; // null when the saved list could not be set aside
+    TaskListSaver* taskSaver_ = nullptr;         // null when the saved list could not be set aside
+    std::unique_ptr<TaskListLock> taskListLock_; // held while this window keeps the saved list
     ProbeClient* probeClient_ = nullptr;
     QStringList refusedNotRegular_;      // noted by NoteRefusedSource, until reported
     QStringList refusedUnrepresentable_; // likewise

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -105,6 +106,65 @@ private slots:
         QCOMPARE(ProfilePath(app, "a"), own + "a.cvp");
         QCOMPARE(ProfilePath(app, "b"), app + "Profiles/b.cvp");
         QCOMPARE(ProfilePath(app, "missing"), app + "Profiles/missing.cvp");
+    }
+
+    // The runtime folder holds the sockets of running programs: the XDG one is trusted, the fallback
+    // in the shared temporary folder only when it is this user's own and closed to others.
+    void runtimeFolder_data() {
+        QTest::addColumn<QString>("xdg");      // below the test's folder; "<unset>" leaves it out
+        QTest::addColumn<QString>("prepare");  // the fallback before: "", "open" (0755) or "link"
+        QTest::addColumn<QString>("expected"); // below the test's folder; "" when refused
+        const QString fallback = QStringLiteral("tmp/reelwright-%1/").arg(::getuid());
+        QTest::newRow("xdg") << "xdg"
+                             << ""
+                             << "xdg/";
+        QTest::newRow("xdg made when missing") << "new/xdg"
+                                               << ""
+                                               << "new/xdg/";
+        QTest::newRow("unset") << "<unset>"
+                               << "" << fallback;
+        QTest::newRow("relative xdg ignored") << "rel"
+                                              << "" << fallback;
+        QTest::newRow("fallback others may enter") << "<unset>"
+                                                   << "open"
+                                                   << "";
+        QTest::newRow("fallback is a link") << "<unset>"
+                                            << "link"
+                                            << "";
+    }
+    void runtimeFolder() {
+        QFETCH(QString, xdg);
+        QFETCH(QString, prepare);
+        QFETCH(QString, expected);
+        QTemporaryDir root;
+        const QString base = root.path() + u'/';
+        QVERIFY(QDir().mkpath(base + "tmp") && QDir().mkpath(base + "xdg") &&
+                QDir().mkpath(base + "private"));
+        QVERIFY(QFile::setPermissions(base + "xdg", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                        QFile::ReadOther | QFile::ExeOther));
+        const QString fallback = base + QStringLiteral("tmp/reelwright-%1").arg(::getuid());
+        if (prepare == "open")
+            QVERIFY(QDir().mkpath(fallback) && ::chmod(QFile::encodeName(fallback).constData(), 0755) == 0);
+        else if (prepare == "link")
+            QVERIFY(QFile::link(base + "private", fallback));
+        ScopedEnv tmp("TMPDIR", base + "tmp");
+        ScopedEnv env("XDG_RUNTIME_DIR", xdg == "<unset>"        ? QString()
+                                         : xdg.startsWith("rel") ? xdg
+                                                                 : base + xdg);
+
+        QString error;
+        const QString folder = UserFiles::RuntimeDir(&error);
+        if (expected.isEmpty()) {
+            QCOMPARE(folder, QString());
+            QVERIFY2(error.startsWith("Cannot use " + fallback + ": "), qPrintable(error));
+            return;
+        }
+        QCOMPARE(folder, base + expected);
+        QVERIFY(error.isEmpty());
+        struct stat info {};
+        QVERIFY(::stat(QFile::encodeName(folder).constData(), &info) == 0);
+        // Made private; one that was there already keeps its rights.
+        QCOMPARE(info.st_mode & 0777, xdg == "xdg" ? 0705u : 0700u);
     }
 };
 

@@ -1,0 +1,246 @@
+// One window per user: a later start hands its command line to the open window over the user's local
+// socket and ends; the saved list has one keeper, a killed window's locks are taken over, and a keeper
+// that does not answer (or lives on another machine) turns a start away without touching the list.
+#include "app/tasklistfile.h"
+#include "app/tasklistlock.h"
+#include "app/ui/mainform.h"
+#include "app/ui/singleinstance.h"
+#include "settings/userfiles.h"
+#include "support/clips.h"
+#include "support/fakedesktop.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalServer>
+#include <QLockFile>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+// The window program in a process of its own (tests/helpers/instance_host.cpp), read line by line.
+class Window {
+public:
+    Window(const QString& appDir, const QStringList& args, const QString& workingDir) {
+        process_.setWorkingDirectory(workingDir);
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.setReadChannel(QProcess::StandardOutput);
+        timer_.start();
+        process_.start(QStringLiteral(RW_INSTANCE_HOST), QStringList{appDir} + args);
+    }
+    ~Window() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    // The list the window shows, as it last printed it; empty before it has.
+    QStringList rows() {
+        read();
+        return rows_;
+    }
+    QStringList messages() {
+        read();
+        return messages_;
+    }
+    // Milliseconds from the start until the process ended, or -1 when it has not in timeoutMs.
+    qint64 endsWithin(int timeoutMs) {
+        if (!process_.waitForFinished(timeoutMs))
+            return -1;
+        read();
+        return timer_.elapsed();
+    }
+    int exitCode() const { return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1; }
+    void close() { process_.write("close\n"); }
+    void kill() {
+        process_.kill();
+        process_.waitForFinished();
+    }
+
+private:
+    void read() {
+        while (process_.canReadLine()) {
+            const QString line =
+                QString::fromUtf8(process_.readLine()).chopped(1).replace(QStringLiteral("\\n"), "\n");
+            if (line.startsWith(QStringLiteral("rows ")))
+                rows_ = line.mid(5).split(u'\t', Qt::SkipEmptyParts);
+            else if (line.startsWith(QStringLiteral("message ")))
+                messages_ << line.mid(8);
+        }
+    }
+
+    QProcess process_;
+    QElapsedTimer timer_;
+    QStringList rows_, messages_;
+};
+
+struct Setup {
+    QTemporaryDir work; // short, so the socket's path stays within its limit
+    ScopedEnv runtime{"XDG_RUNTIME_DIR", work.path() + QStringLiteral("/run")};
+    TestProgramDir dir{QStringLiteral(RW_FAKE_ENCODER), false, QStringLiteral(RW_FAKE_PROBER)};
+    QString src = work.path() + QStringLiteral("/src/");
+
+    Setup() { QDir().mkpath(src); }
+    QString file(const QString& name) const {
+        QDir().mkpath(QFileInfo(src + name).path());
+        QFile(src + name).open(QIODevice::WriteOnly);
+        return src + name;
+    }
+    QString stateDir() const { return UserFiles::StateDir(dir.path()); }
+    QString listFile() const { return stateDir() + TaskListFileName(); }
+    QStringList savedRows() const {
+        QStringList rows;
+        for (const Task& task : ParseTaskList(ReadBytes(listFile())).tasks)
+            rows << task.rec.InputFile;
+        return rows;
+    }
+};
+
+} // namespace
+
+class TestSingleInstanceUi : public QObject {
+    Q_OBJECT
+
+private slots:
+    void laterStartsHandOverToTheOpenWindow() {
+        Setup s;
+        const QString a = s.file("a.avi"), b = s.file("b.avi"), c = s.file("sub/c.avi"), d = s.file("d.avi");
+        s.file("notes.txt");
+        QVERIFY(WriteBytes(s.src + "list.tmp", "d.avi\n"));
+        // The first window's own working folder holds a b.avi too: the second start's is the one that counts.
+        const QString elsewhere = s.work.path() + QStringLiteral("/elsewhere/");
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(WriteBytes(elsewhere + "b.avi", ""));
+
+        Window first(s.dir.path(), {a}, elsewhere);
+        QTRY_COMPARE(first.rows(), QStringList{a});
+
+        Window second(s.dir.path(), {"b.avi", "sub", "notes.txt", "gone.avi"}, s.src);
+        const qint64 ms = second.endsWithin(5000);
+        QVERIFY2(ms >= 0 && ms < 1000, qPrintable(QString::number(ms)));
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_COMPARE(first.rows(), (QStringList{a, b, c}));
+        // Named as the first window names what its own command line could not add.
+        QTRY_COMPARE(first.messages().size(), 1);
+        QVERIFY(first.messages()[0].startsWith("Not added, not a video type"));
+        QVERIFY(first.messages()[0].contains(s.src + "notes.txt\n"));
+        QVERIFY(first.messages()[0].endsWith("Not added, no such file or folder:\n" + s.src + "gone.avi"));
+
+        // Nothing to hand over: the window only comes to the front.
+        Window bare(s.dir.path(), {}, s.work.path());
+        QVERIFY(bare.endsWithin(5000) >= 0);
+        QCOMPARE(bare.exitCode(), 0);
+
+        Window listed(s.dir.path(), {"list.tmp"}, s.src);
+        QVERIFY(listed.endsWithin(5000) >= 0);
+        QCOMPARE(listed.exitCode(), 0);
+        QTRY_COMPARE(first.rows(), (QStringList{a, b, c, d}));
+        QCOMPARE(first.messages().size(), 1);
+        QTRY_COMPARE(s.savedRows(), (QStringList{a, b, c, d}));
+
+        // Closing lets go of the list and the socket.
+        first.close();
+        QVERIFY(first.endsWithin(10000) >= 0);
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(s.savedRows(), (QStringList{a, b, c, d}));
+        QVERIFY(!QFile::exists(s.listFile() + ".lock"));
+        QVERIFY(!QFile::exists(SingleInstance::SocketPath(s.stateDir())));
+        QVERIFY(!QFile::exists(SingleInstance::LockPath(s.stateDir())));
+    }
+
+    void locksOfAKilledWindowAreTakenOver() {
+        Setup s;
+        const QString a = s.file("a.avi"), b = s.file("b.avi"), c = s.file("c.avi");
+        {
+            Window killed(s.dir.path(), {a}, s.work.path());
+            QTRY_COMPARE(s.savedRows(), QStringList{a});
+            killed.kill();
+        }
+        // What the killed window left: both locks, naming a process that is gone, and its socket.
+        QVERIFY(QFile::exists(s.listFile() + ".lock"));
+        QVERIFY(QFile::exists(SingleInstance::LockPath(s.stateDir())));
+        QVERIFY(QFile::exists(SingleInstance::SocketPath(s.stateDir())));
+
+        Window next(s.dir.path(), {"b.avi"}, s.src);
+        QTRY_COMPARE(next.rows(), (QStringList{a, b}));
+        Window later(s.dir.path(), {c}, s.work.path());
+        QVERIFY(later.endsWithin(5000) >= 0);
+        QCOMPARE(later.exitCode(), 0);
+        QTRY_COMPARE(next.rows(), (QStringList{a, b, c}));
+        QTRY_COMPARE(s.savedRows(), (QStringList{a, b, c}));
+        QVERIFY(next.messages().isEmpty());
+    }
+
+    // A keeper of the list that cannot be reached: a window that hangs (it holds its locks and its
+    // socket but never answers), or one on another machine that shares the home folder. The start
+    // says so and ends; the list keeps its rows.
+    void aKeeperThatCannotBeReachedTurnsTheStartAway() {
+        Setup s;
+        const QString a = s.file("a.avi"), b = s.file("b.avi");
+        QVector<Task> saved(1);
+        saved[0].rec.InputFile = a;
+        QVERIFY(QDir().mkpath(s.stateDir()));
+        QVERIFY(WriteBytes(s.listFile(), SerializeTaskList(saved)));
+        const QByteArray before = ReadBytes(s.listFile());
+        {
+            // This test process is the hung window: its event loop does not run while the start waits.
+            QLockFile instanceLock(SingleInstance::LockPath(s.stateDir()));
+            QVERIFY(instanceLock.tryLock());
+            TaskListLock listLock(s.listFile());
+            QCOMPARE(listLock.acquire(), TaskListLock::State::Owned);
+            QLocalServer hung;
+            QVERIFY(hung.listen(SingleInstance::SocketPath(s.stateDir())));
+
+            Window start(s.dir.path(), {b}, s.work.path());
+            QVERIFY(start.endsWithin(SingleInstance::kAnswerMs + 10000) >= SingleInstance::kAnswerMs);
+            QCOMPARE(start.exitCode(), 1);
+            QCOMPARE(start.messages().size(), 1);
+            const QString text = start.messages()[0];
+            QVERIFY2(text.contains(QStringLiteral("(process %1), but it does not answer")
+                                       .arg(QCoreApplication::applicationPid())),
+                     qPrintable(text));
+            QVERIFY(text.contains(b));
+        }
+        QCOMPARE(ReadBytes(s.listFile()), before);
+
+        // Another machine's lock: its process number means nothing here, so it is never taken over.
+        QByteArray foreign = "4242\nreelwright\nalpha\n";
+        foreign += QSysInfo::machineUniqueId() == "0123" ? "4567\n" : "0123\n";
+        QVERIFY(WriteBytes(s.listFile() + ".lock", foreign + "boot\n"));
+        Window start(s.dir.path(), {b}, s.work.path());
+        QVERIFY(start.endsWithin(10000) >= 0);
+        QCOMPARE(start.exitCode(), 1);
+        QCOMPARE(start.messages().size(), 1);
+        QVERIFY2(start.messages()[0].contains("in use by Reelwright on alpha (process 4242)"),
+                 qPrintable(start.messages()[0]));
+        QVERIFY(start.messages()[0].contains(s.listFile() + ".lock"));
+        QCOMPARE(ReadBytes(s.listFile()), before);
+        QCOMPARE(ReadBytes(s.listFile() + ".lock"), foreign + "boot\n");
+    }
+
+    // During a run what a later start hands over is added at once (and joins the run, as any file
+    // added then does); the buttons the run locked stay locked.
+    void handedOverFilesJoinARun() {
+        Setup s;
+        const QString a = s.file("a.avi");
+        FakeDesktop desktop;
+        TMainForm form(s.dir.path(), {}, &desktop);
+        form.CreateDialogs();
+        form.LockControls();
+        form.RunState = rsRunning;
+        form.AddStartArguments({"a.avi"}, s.src);
+        QCOMPARE(form.taskModel()->rowCount(), 1);
+        QCOMPARE(form.taskModel()->caption(0), a);
+        QVERIFY(!form.tbtnStart->isEnabled());
+        QVERIFY(desktop.messages.isEmpty());
+        form.RunState = rsIdle;
+    }
+};
+
+QTEST_MAIN(TestSingleInstanceUi)
+#include "tst_singleinstance_ui.moc"
