@@ -120,8 +120,10 @@ public slots:
 
 protected:
     QVariant handOut() override {
+        // Unique across fakes: a Close still on its way from an earlier test must not reach a later one.
+        static int handedOut = 0;
         const QString path =
-            QStringLiteral("/org/freedesktop/portal/desktop/request/1_2/t%1").arg(m_requests.size());
+            QStringLiteral("/org/freedesktop/portal/desktop/request/1_2/t%1").arg(++handedOut);
         m_requests.append(std::make_shared<FakePortalRequest>());
         m_service->bus().registerObject(path, m_requests.last().get(), QDBusConnection::ExportAllSlots);
         return QVariant::fromValue(QDBusObjectPath(path));
