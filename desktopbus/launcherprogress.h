@@ -1,0 +1,30 @@
+// The progress bar and the count on the program's icon in the task bar or dock: the launcher-entry
+// signal that docks listen for on the session bus. Without such a dock nobody hears it, which is fine.
+#pragma once
+
+#include <QDBusConnection>
+#include <QVariantMap>
+
+class LauncherProgress {
+public:
+    // bus: the session bus.
+    explicit LauncherProgress(const QDBusConnection& bus);
+    // Takes the bar off the icon if the program ends in the middle of a run.
+    ~LauncherProgress();
+    LauncherProgress(const LauncherProgress&) = delete;
+    LauncherProgress& operator=(const LauncherProgress&) = delete;
+
+    // progress: 0..1 of the whole batch; count: the number shown on the icon, hidden when not above 0.
+    // A change too small to see on an icon is not sent.
+    void update(double progress, qint64 count);
+    // Takes the bar and the count off the icon.
+    void clear();
+
+private:
+    void send(const QVariantMap& properties);
+
+    QDBusConnection m_bus;
+    bool m_shown = false;
+    int m_permille = -1;
+    qint64 m_count = -1;
+};
