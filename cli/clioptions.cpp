@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+
 #include <unistd.h>
 
 namespace {
@@ -125,7 +127,11 @@ CliParse ParseCliOptions(const QStringList& arguments, const QString& appDir, Cl
     // The window's choices stand in for whatever the command line leaves open.
     QString prefsFolder;
     int prefsProfile = 0;
-    ReadStartupPreferences(appDir, !catalogue.isEmpty(), &prefsFolder, &prefsProfile);
+    // A preferences file that cannot be read leaves the defaults: said once, and the run goes on.
+    if (const PreferencesResult prefs =
+            ReadStartupPreferences(appDir, !catalogue.isEmpty(), &prefsFolder, &prefsProfile);
+        !prefs.ok)
+        std::fprintf(stderr, "reelwright-cli: %s\n", qPrintable(prefs.error));
     GeneralSettings general;
     ReadGeneralSettings(appDir, &general);
     o.renameChosen = parser.isSet(rename) || (!parser.isSet(overwrite) && !general.overwrite);

@@ -15,7 +15,7 @@ struct GeneralSettings {
     bool exit = false;
     bool turnoff = false;
     bool overwrite = true;
-    int simultaneousTasks = 1; // encoders running at once, 1..8
+    int simultaneousTasks = 1;      // encoders running at once, 1..8
     bool includeSubfolders = false; // a folder added brings its subfolders' files, the tree kept
 };
 
@@ -35,13 +35,14 @@ QString PreferencesFilePath(const QString& appDir);
 QString DefaultOutputFolder();
 
 // "Main"/"Version" of the "Preferences.ini" shipped in the program folder (appDir), default "2.5".
-// Only read, never created or rewritten.
-QString ReadVersionText(const QString& appDir);
+// Only read, never created or rewritten. *error (may be null) receives the store's text when the file
+// is there but cannot be read (a folder, a pipe or a device, too large); empty otherwise.
+QString ReadVersionText(const QString& appDir, QString* error = nullptr);
 
 // The live values of section "Main"; absent or unreadable keys take the defaults (Output Path
 // DefaultOutputFolder(), Syn Mode 0, Auto Open Dir true, Auto Exit false, Auto Turn Off false,
-// Overwrite true, Simultaneous Tasks 1, Include Subfolders false; a number of tasks outside 1..8 is taken as the nearest end
-// of that range).
+// Overwrite true, Simultaneous Tasks 1, Include Subfolders false; a number of tasks outside 1..8 is taken as
+// the nearest end of that range).
 PreferencesResult ReadGeneralSettings(const QString& appDir, GeneralSettings* out);
 // Section "Default", read the same way but with Auto Open Dir defaulting to false. Never written.
 PreferencesResult ReadDefaultSettings(const QString& appDir, GeneralSettings* out);

@@ -2,6 +2,7 @@
 // only open something (Help, About, Browse, Open).
 #include "app/ui/mainform.h"
 
+#include "app/inputwalk.h"
 #include "app/probeclient.h"
 #include "app/tasklistfile.h"
 #include "app/tasktext.h"
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QIcon>
@@ -40,22 +40,6 @@ namespace {
 
 constexpr int kColumnWidths[TaskListModel::kColumns] = {260, 90, 80, 100};
 constexpr double kColumnShares[TaskListModel::kColumns] = {0.49, 0.17, 0.15, 0.19};
-
-// The lines of a list file, empty lines left out; nothing when it cannot be read.
-QStringList readListFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList entries;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    for (QString line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (!line.isEmpty())
-            entries.append(line);
-    }
-    return entries;
-}
 
 } // namespace
 
@@ -95,7 +79,10 @@ void TMainForm::FormCreate(const QStringList& args) {
         " padding: 2px 4px; }"));
 
     ProductName = QStringLiteral("Reelwright");
-    VersionText = ReadVersionText(AppDir);
+    QString versionError;
+    VersionText = ReadVersionText(AppDir, &versionError);
+    if (!versionError.isEmpty())
+        reportUserFileError(versionError);
     HelpFilePath = AppDir + QStringLiteral("Reelhelp.html");
     QCoreApplication::setApplicationName(ProductName);
     setWindowTitle(ProductName + QStringLiteral(" V") + VersionText);
@@ -115,8 +102,9 @@ void TMainForm::FormCreate(const QStringList& args) {
 
     RestoreTaskList();
     QStringList entries = args;
+    QString listError;
     if (!args.isEmpty() && IsSupported(args.first(), {QStringLiteral(".tmp")}))
-        entries = readListFile(args.first());
+        entries = ReadInputList(args.first(), &listError);
     QStringList unsupported, missing;
     for (const QString& entry : entries) {
         // Relative paths are taken from the working folder, so the same file always makes one row.
@@ -133,7 +121,7 @@ void TMainForm::FormCreate(const QStringList& args) {
             missing.append(path);
         }
     }
-    reportNotAdded(unsupported, missing);
+    reportNotAdded(unsupported, missing, listError);
     if (taskModel_->rowCount() > 0)
         EnableListButtons();
 
@@ -272,8 +260,11 @@ void TMainForm::reportUserFileError(const QString& error) {
     desktop_->message(this, error, ProductName, Desktop::Icon::Warning);
 }
 
-void TMainForm::reportNotAdded(const QStringList& unsupported, const QStringList& missing) {
-    const QStringList refused = TakeRefusedSources();
+void TMainForm::reportNotAdded(const QStringList& unsupported, const QStringList& missing,
+                               const QString& listError) {
+    QStringList refused = TakeRefusedSources();
+    if (!listError.isEmpty())
+        refused << QStringLiteral("Not added, the list file cannot be read:\n") + listError;
     if (unsupported.isEmpty() && missing.isEmpty() && refused.isEmpty())
         return;
     QString text;
