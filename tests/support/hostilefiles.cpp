@@ -9,6 +9,7 @@
 bool PlantHostileFile(HostileFile kind, const QString& path, qint64 cap) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
+    QFile::remove(path);
     switch (kind) {
     case HostileFile::Pipe:
         return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;

@@ -11,7 +11,8 @@ enum class HostileFile {
     Oversized,  // a regular file one byte over the cap (sparse, so it costs no disk)
 };
 
-// Puts kind at path, making its folder when missing; cap is the reader's cap (Oversized only).
+// Puts kind at path in place of the file there, making its folder when missing; cap is the reader's
+// cap (Oversized only).
 bool PlantHostileFile(HostileFile kind, const QString& path, qint64 cap);
 
 // What stands at path (its type, size and link target, not following links), to see that a
