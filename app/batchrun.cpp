@@ -378,8 +378,7 @@ std::unique_ptr<TaskRun> BatchRun::Impl::take(TaskRun* run) {
 void BatchRun::Impl::forget(const QString& temp) {
     // The record lets go of a file only once it is gone, so that a later run still removes one that
     // could not be removed now (a folder made read-only, a disk gone away).
-    if (QFile::remove(temp) || (!QFileInfo::exists(temp) && !QFileInfo(temp).isSymLink()))
-        record.remove(temp);
+    record.discard(temp);
 }
 
 void BatchRun::Impl::onFinished(TaskRun* raw, EncoderProcess::Outcome outcome, int exitCode) {
@@ -606,6 +605,13 @@ void BatchRun::start(const BatchSettings& settings, const QVector<BatchTask>& ta
     d->naming.reset(inputs);
     d->record = TempRecord(settings.stateDir);
     d->record.removeLeftovers(settings.outputDir);
+    if (const QString problem = d->record.problem(); !problem.isEmpty()) {
+        const quint64 gen = d->generation + 1;
+        QTimer::singleShot(0, this, [this, gen, problem] {
+            if (gen == d->generation)
+                emit warning(problem);
+        });
+    }
     // Every output is read back before it counts; a prober of its own keeps the checks apart from
     // the probes of files being added meanwhile. Reading a large output through takes a while.
     d->dropChecker();

@@ -124,6 +124,8 @@ signals:
     // run then ends with finished(StartFailed) once the other running tasks have stopped.
     void startFailed(int row, const QString& message);
     void pausedChanged(bool paused);
+    // A file of ours could not be used (the record of temporary outputs); said once a run.
+    void warning(const QString& text);
     void finished(BatchRun::End end, int failedCount, int taskCount);
 
 private:

@@ -1,6 +1,7 @@
 #include "app/inputwalk.h"
 
 #include "app/tasktext.h"
+#include "settings/ownfile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,4 +55,22 @@ void WalkInputFolder(const QString& folder, bool recursive,
     if (!canonical.isEmpty())
         walked.insert(canonical);
     Walk(folder, QString(), recursive, walked, found, entered);
+}
+
+QStringList ReadInputList(const QString& path, QString* error) {
+    error->clear();
+    const OwnFile::Read read = OwnFile::ReadAtMost(path, OwnFile::kInputListCap);
+    if (!read.ok()) {
+        *error = QDir::toNativeSeparators(path) + QStringLiteral(": ") + read.reason;
+        return {};
+    }
+    QStringList entries;
+    const QStringList lines = QString::fromUtf8(read.bytes).split(u'\n');
+    for (QString line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            entries.append(line);
+    }
+    return entries;
 }

@@ -3,6 +3,7 @@
 // a time, handed on as they are found, so a deep tree is never held in memory as a whole.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -16,3 +17,9 @@
 void WalkInputFolder(const QString& folder, bool recursive,
                      const std::function<void(const QString& path, const QString& subfolder)>& found,
                      const std::function<void(const QString& folder)>& entered = {});
+
+// The entries of a list of inputs (the ".tmp" file the window may be started with): one path a line,
+// ended by LF or CR LF, read as UTF-8, empty lines left out. When the list cannot be read (missing, a
+// folder, a pipe or a device, larger than OwnFile::kInputListCap) nothing is returned and *error
+// says which file and why ("<file>: <reason>"); it is empty otherwise.
+QStringList ReadInputList(const QString& path, QString* error);

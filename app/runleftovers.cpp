@@ -1,6 +1,7 @@
 #include "app/runleftovers.h"
 
 #include "app/outputnaming.h"
+#include "settings/ownfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -73,6 +75,11 @@ bool IsRunning(const Owner& owner) {
     return ::kill(pid_t(owner.pid), 0) == 0 || errno == EPERM;
 }
 
+bool IsRegular(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // Whether path lies in folder or below it, comparing cleaned absolute paths.
 bool IsBelow(const QString& path, const QString& folder) {
     QString dir = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
@@ -88,9 +95,10 @@ public:
     explicit Locked(const QString& path) : path_(path) {
         if (!QDir().mkpath(QFileInfo(path).absolutePath()))
             return;
+        // Never waits on a pipe put at the lock's name, and never locks through a link.
         lock_ = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(),
-                       O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (lock_ < 0)
+                       O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600);
+        if (lock_ < 0 || !IsRegular(lock_))
             return;
         QElapsedTimer waited;
         waited.start();
@@ -100,11 +108,21 @@ public:
             QThread::msleep(5);
         }
         locked_ = true;
-        QFile file(path_);
-        if (!file.open(QIODevice::ReadOnly))
+        const OwnFile::Read read = OwnFile::ReadAtMost(path_, OwnFile::kTempRecordCap);
+        if (read.result == OwnFile::Read::Result::Missing)
             return;
+        if (!read.ok()) {
+            // Read as empty, like a damaged record; what is not a regular file is never written over.
+            mayWrite_ = read.result != OwnFile::Read::Result::NotRegular &&
+                        read.result != OwnFile::Read::Result::Folder;
+            problem = QStringLiteral("The record of temporary outputs %1 cannot be read (%2); it is taken as "
+                                     "empty%3.")
+                          .arg(QDir::toNativeSeparators(path_), read.reason,
+                               mayWrite_ ? QString() : QStringLiteral(" and left as it is"));
+            return;
+        }
         // A damaged or newer record is read as empty: its files are then never removed.
-        const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+        const QJsonObject root = QJsonDocument::fromJson(read.bytes).object();
         if (root.value(QStringLiteral("version")).toInt() == kVersion)
             entries = root.value(QStringLiteral("temporaries")).toArray();
     }
@@ -120,30 +138,42 @@ public:
     // this runs on the window's thread at every task's start and end, and a record lost to a power
     // cut only means a leftover that is not cleaned up, never a file removed that should stay.
     bool save() {
+        if (!mayWrite_)
+            return false;
         QJsonObject root;
         root.insert(QStringLiteral("version"), kVersion);
         root.insert(QStringLiteral("temporaries"), entries);
         const QString fresh = path_ + QStringLiteral(".new");
-        QFile file(fresh);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        const QByteArray native = QFile::encodeName(fresh);
+        // Not through a link, and never blocking on a pipe at that name: only a plain file is written.
+        const int fd = ::open(native.constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600);
+        if (fd < 0)
             return false;
+        QFile file;
+        if (!IsRegular(fd) || !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return false;
+        }
         const QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Indented);
         const bool written = file.write(text) == text.size() && file.flush();
         file.close();
-        if (!written ||
-            std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path_).constData()) != 0) {
+        if (!written || std::rename(native.constData(), QFile::encodeName(path_).constData()) != 0) {
             QFile::remove(fresh);
             return false;
         }
         return true;
     }
 
+    // Why the record could not be read; empty when it was read or is missing.
+    QString problem;
     QJsonArray entries;
 
 private:
     QString path_;
     int lock_ = -1;
     bool locked_ = false;
+    bool mayWrite_ = true; // false when something other than a regular file stands at the record's name
 };
 
 Owner OwnerOf(const QJsonObject& entry) {
@@ -164,6 +194,7 @@ bool TempRecord::add(const QString& tempPath) {
     if (path_.isEmpty())
         return false;
     Locked record(path_);
+    note(record.problem);
     if (!record.ok())
         return false;
     const Owner me = Me();
@@ -180,6 +211,7 @@ void TempRecord::remove(const QString& tempPath) {
     if (path_.isEmpty())
         return;
     Locked record(path_);
+    note(record.problem);
     if (!record.ok())
         return;
     const QString path = QFileInfo(tempPath).absoluteFilePath();
@@ -194,11 +226,22 @@ void TempRecord::remove(const QString& tempPath) {
         record.save();
 }
 
+bool TempRecord::discard(const QString& tempPath) {
+    const QByteArray native = QFile::encodeName(QFileInfo(tempPath).absoluteFilePath());
+    // A file that stays (its folder made read-only meanwhile) stays recorded too, so that a later
+    // removeLeftovers still finds it; forgetting it now would leave it for good.
+    if (::unlink(native.constData()) != 0 && errno != ENOENT && errno != ENOTDIR)
+        return false;
+    remove(tempPath);
+    return true;
+}
+
 QStringList TempRecord::removeLeftovers(const QString& folder) {
     QStringList removed;
     if (path_.isEmpty() || !QFileInfo::exists(path_))
         return removed;
     Locked record(path_);
+    note(record.problem);
     if (!record.ok())
         return removed;
     QJsonArray kept;
@@ -224,4 +267,9 @@ QStringList TempRecord::removeLeftovers(const QString& folder) {
         record.save();
     }
     return removed;
+}
+
+void TempRecord::note(const QString& problem) {
+    if (problem_.isEmpty())
+        problem_ = problem;
 }

@@ -160,6 +160,7 @@ RunSession::RunSession(ProbeClient* prober, QObject* parent)
     connect(engine, &BatchRun::taskFinished, this, &RunSession::taskFinished);
     connect(engine, &BatchRun::startFailed, this, &RunSession::startFailed);
     connect(engine, &BatchRun::pausedChanged, this, &RunSession::pausedChanged);
+    connect(engine, &BatchRun::warning, this, &RunSession::warning);
     connect(engine, &BatchRun::finished, this, [this](BatchRun::End end, int failed, int count) {
         d->mode = Impl::Mode::Idle;
         d->engineStarted = false;

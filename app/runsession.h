@@ -63,6 +63,7 @@ signals:
     void taskFinished(int row, TaskStatus status, const QString& detail, const QString& output);
     void startFailed(int row, const QString& message);
     void pausedChanged(bool paused);
+    void warning(const QString& text);
     // Also after a Stop while the session still waited for probes (then with no task run).
     void finished(BatchRun::End end, int failedCount, int taskCount);
 

@@ -1,6 +1,7 @@
 #include "app/tasklistfile.h"
 
 #include "app/outputnaming.h"
+#include "settings/ownfile.h"
 #include "settings/userfiles.h"
 
 #include <QDateTime>
@@ -226,34 +227,37 @@ void AppendTasks(TaskListModel& model, const QVector<Task>& tasks) {
 
 TaskListLoad LoadTaskList(const QString& path) {
     TaskListLoad load;
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    const OwnFile::Read read = OwnFile::ReadAtMost(path, OwnFile::kTaskListCap);
+    // A link to nothing is set aside like a damaged file: saving would write wherever it points.
+    if (read.result == OwnFile::Read::Result::Missing && !QFileInfo(path).isSymLink())
         return load;
+    const QString shown = QDir::toNativeSeparators(path);
+    if (read.result == OwnFile::Read::Result::NotRegular) {
+        // Not a list this program wrote (it writes regular files only) but something put there on
+        // purpose, a pipe or a link to a device: moving it away would be a surprise, and writing
+        // onto it could block or reach the device. It stays, and this session saves nothing.
+        load.mayWrite = false;
+        load.message =
+            QStringLiteral("The saved task list %1 cannot be read (%2). It is left as it is; the task "
+                           "list starts empty and is not saved until the program starts again.")
+                .arg(shown, read.reason);
+        return load;
+    }
 
-    QString kind, why;
-    QFile file(path);
-    if (info.isDir()) {
-        kind = QStringLiteral("damaged");
-        why = QStringLiteral("it is a folder");
-    } else if (!file.open(QIODevice::ReadOnly)) {
-        kind = QStringLiteral("damaged");
-        why = file.errorString();
-    } else {
-        const QByteArray bytes = file.readAll();
-        const bool readOk = file.error() == QFileDevice::NoError;
-        file.close();
-        const TaskListParse parse = readOk ? ParseTaskList(bytes) : Damaged(file.errorString());
+    QString kind = QStringLiteral("damaged");
+    QString why = read.reason;
+    if (read.ok()) {
+        const TaskListParse parse = ParseTaskList(read.bytes);
         if (parse.problem == TaskListParse::Problem::None) {
             load.tasks = parse.tasks;
             return load;
         }
-        kind = parse.problem == TaskListParse::Problem::Newer ? QStringLiteral("newer")
-                                                              : QStringLiteral("damaged");
+        if (parse.problem == TaskListParse::Problem::Newer)
+            kind = QStringLiteral("newer");
         why = parse.error;
     }
 
     const QString aside = SetAsideName(path, kind);
-    const QString shown = QDir::toNativeSeparators(path);
     const QString what = kind == QLatin1String("newer")
                              ? QStringLiteral("The saved task list %1 comes from a newer version (%2).")
                              : QStringLiteral("The saved task list %1 cannot be read (%2).");

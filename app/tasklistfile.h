@@ -53,7 +53,9 @@ struct TaskListLoad {
 
 // Reads path. A missing file is an empty list without a message. A damaged file or one of a newer
 // version is renamed to path + ".damaged-<yyyyMMdd-HHmmss>" or ".newer-<...>" (a number is added
-// when that name is taken) and reported in message; so is a file that cannot be opened.
+// when that name is taken) and reported in message; so is a file that cannot be opened or is larger
+// than OwnFile::kTaskListCap. A pipe, socket or device at path (or a link to one) is never read nor
+// moved: it is reported and left in place, with mayWrite false.
 TaskListLoad LoadTaskList(const QString& path);
 
 // Writes bytes to path through a temporary file that replaces it only when complete; creates the

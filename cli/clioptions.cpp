@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+
 #include <unistd.h>
 
 namespace {
@@ -133,7 +135,9 @@ CliParse ParseCliOptions(const QStringList& arguments, const QString& appDir, Cl
 
     // The window's choices stand in for whatever the command line leaves open.
     GeneralSettings general;
-    ReadGeneralSettings(appDir, &general);
+    // A preferences file that cannot be read leaves the defaults: said once, and the run goes on.
+    if (const PreferencesResult prefs = ReadGeneralSettings(appDir, &general); !prefs.ok)
+        std::fprintf(stderr, "reelwright-cli: %s\n", qPrintable(prefs.error));
     const QString prefsFolder = general.outputPath;
     o.renameChosen = parser.isSet(rename) || (!parser.isSet(overwrite) && !general.overwrite);
     o.jobs = general.simultaneousTasks;

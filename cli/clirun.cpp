@@ -125,6 +125,7 @@ CliRun::CliRun(const CliOptions& options, CliReport::Mode mode, QObject* parent)
             startFailure_ = QStringLiteral("the encoder %1 could not be started").arg(options_.encoderPath);
     });
     connect(&session_, &RunSession::finished, this, &CliRun::onFinished);
+    connect(&session_, &RunSession::warning, this, [](const QString& text) { PrintError(text); });
 }
 
 void CliRun::start(QVector<BatchTask> tasks) {

@@ -1,8 +1,8 @@
 #include "profiles/newinifile.h"
 
 #include "profiles/intparse.h"
+#include "settings/ownfile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -107,23 +107,16 @@ QString notTextReason(const QByteArray& bytes) {
 
 } // namespace
 
-TNewInifile::TNewInifile(const QString& fileName) : FileName(fileName) {
-    QFileInfo info(fileName);
-    if (!info.exists())
+TNewInifile::TNewInifile(const QString& fileName, qint64 maxBytes) : FileName(fileName) {
+    OwnFile::Read read = OwnFile::ReadAtMost(fileName, maxBytes);
+    if (read.result == OwnFile::Read::Result::Missing)
         return;
-    QFile file(fileName);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
-        const QString reason = info.isDir() ? QStringLiteral("It is a folder.") : file.errorString();
-        error_ = QStringLiteral("Cannot read %1: %2").arg(fileName, reason);
+    if (!read.ok()) {
+        error_ = QStringLiteral("Cannot read %1: %2").arg(fileName, read.sentence());
         readFailed_ = true;
         return;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error_ = QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString());
-        readFailed_ = true;
-        return;
-    }
+    const QByteArray bytes = std::move(read.bytes);
     const qsizetype nul = bytes.indexOf('\0');
     const QByteArray text = nul >= 0 ? bytes.left(nul) : bytes;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -2,6 +2,8 @@
 // The program's reader and writer of INI text: the whole file held as lines, sections and keys found
 // by case-insensitive containment, edits in place, the file written back on Close when it changed.
 
+#include "settings/ownfile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -12,9 +14,9 @@ class IniIndex;
 
 class TNewInifile {
 public:
-    // Reads the file when it exists. A file that exists but cannot be read leaves the store empty
-    // and sets error().
-    explicit TNewInifile(const QString& fileName);
+    // Reads the file when it exists. A file that exists but cannot be read (a folder, a pipe or a
+    // device, more than maxBytes) leaves the store empty and sets error(); Close then never replaces it.
+    explicit TNewInifile(const QString& fileName, qint64 maxBytes = OwnFile::kProfileCap);
     ~TNewInifile();
     TNewInifile(const TNewInifile&) = delete;
     TNewInifile& operator=(const TNewInifile&) = delete;

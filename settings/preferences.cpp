@@ -1,6 +1,7 @@
 #include "settings/preferences.h"
 
 #include "profiles/newinifile.h"
+#include "settings/ownfile.h"
 #include "settings/userfiles.h"
 
 #include <QDir>
@@ -80,7 +81,7 @@ PreferencesResult readSection(const QString& appDir, const QString& section, boo
                               GeneralSettings* out) {
     const QString path = PreferencesFilePath(appDir);
     const bool existed = QFileInfo::exists(path);
-    TNewInifile ini(path);
+    TNewInifile ini(path, OwnFile::kPreferencesCap);
     out->outputPath = folderFromIni(ini.ReadString(section, kOutputPath, folderToIni(DefaultOutputFolder())));
     out->synMode = ini.ReadInteger(section, kSynMode, 0);
     out->openDir = ini.ReadBool(section, kOpenDir, openDirDefault);
@@ -123,13 +124,13 @@ QString DefaultOutputFolder() {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-QString ReadVersionText(const QString& appDir) {
+QString ReadVersionText(const QString& appDir, QString* error) {
     // Only read: the program folder of an installed program is not the user's to write, and nothing
     // ever writes this key.
     const QString path = appDir + QStringLiteral("Preferences.ini");
-    if (!QFileInfo(path).isFile())
-        return QStringLiteral("2.5");
-    const TNewInifile ini(path);
+    const TNewInifile ini(path, OwnFile::kPreferencesCap);
+    if (error)
+        *error = ini.error();
     return ini.ReadString(kMain, QStringLiteral("Version"), QStringLiteral("2.5"));
 }
 
@@ -145,7 +146,7 @@ PreferencesResult WriteGeneralSettings(const QString& appDir, const GeneralSetti
     PreferencesResult failed;
     if (!ensureFolder(appDir, &failed))
         return failed;
-    TNewInifile ini(PreferencesFilePath(appDir));
+    TNewInifile ini(PreferencesFilePath(appDir), OwnFile::kPreferencesCap);
     ini.WriteString(kMain, kOutputPath, folderToIni(settings.outputPath));
     writeFlags(ini, settings);
     return closeStore(ini);
@@ -155,7 +156,7 @@ PreferencesResult ReadStartupPreferences(const QString& appDir, bool haveProfile
                                          int* profileIndex) {
     const QString path = PreferencesFilePath(appDir);
     const bool existed = QFileInfo::exists(path);
-    TNewInifile ini(path);
+    TNewInifile ini(path, OwnFile::kPreferencesCap);
     *outputPath = folderFromIni(ini.ReadString(kMain, kOutputPath, folderToIni(DefaultOutputFolder())));
     if (haveProfiles)
         *profileIndex = ini.ReadInteger(kMain, kProfile, *profileIndex);
@@ -181,7 +182,7 @@ PreferencesResult WritePreferences(const QString& appDir, int profileIndex, cons
     PreferencesResult failed;
     if (!ensureFolder(appDir, &failed))
         return failed;
-    TNewInifile ini(PreferencesFilePath(appDir));
+    TNewInifile ini(PreferencesFilePath(appDir), OwnFile::kPreferencesCap);
     ini.WriteInteger(kMain, kProfile, profileIndex);
     if (profileName)
         ini.WriteString(kMain, kProfileName, folderToIni(*profileName)); // a name may hold "[" too

@@ -42,8 +42,9 @@ QString PreferencesFilePath(const QString& appDir);
 QString DefaultOutputFolder();
 
 // "Main"/"Version" of the "Preferences.ini" shipped in the program folder (appDir), default "2.5".
-// Only read, never created or rewritten.
-QString ReadVersionText(const QString& appDir);
+// Only read, never created or rewritten. *error (may be null) receives the store's text when the file
+// is there but cannot be read (a folder, a pipe or a device, too large); empty otherwise.
+QString ReadVersionText(const QString& appDir, QString* error = nullptr);
 
 // The live values of section "Main"; absent or unreadable keys take the defaults (Output Path
 // DefaultOutputFolder(), Syn Mode 0, Auto Open Dir true, Auto Exit false, Auto Turn Off false,

@@ -2,6 +2,7 @@
 // only open something (Help, About, Browse, Open).
 #include "app/ui/mainform.h"
 
+#include "app/inputwalk.h"
 #include "app/probeclient.h"
 #include "app/tasklistfile.h"
 #include "app/tasklistlock.h"
@@ -22,7 +23,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QIcon>
@@ -42,22 +42,6 @@ namespace {
 
 constexpr int kColumnWidths[TaskListModel::kColumns] = {260, 90, 80, 100};
 constexpr double kColumnShares[TaskListModel::kColumns] = {0.49, 0.17, 0.15, 0.19};
-
-// The lines of a list file, empty lines left out; nothing when it cannot be read.
-QStringList readListFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList entries;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    for (QString line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (!line.isEmpty())
-            entries.append(line);
-    }
-    return entries;
-}
 
 } // namespace
 
@@ -110,7 +94,10 @@ void TMainForm::FormCreate(const QStringList& args) {
         " padding: 2px 4px; }"));
 
     ProductName = QStringLiteral("Reelwright");
-    VersionText = ReadVersionText(AppDir);
+    QString versionError;
+    VersionText = ReadVersionText(AppDir, &versionError);
+    if (!versionError.isEmpty())
+        reportUserFileError(versionError);
     HelpFilePath = AppDir + QStringLiteral("Reelhelp.html");
     QCoreApplication::setApplicationName(ProductName);
     setWindowTitle(ProductName + QStringLiteral(" V") + VersionText);
@@ -182,8 +169,9 @@ void TMainForm::AddStartArguments(const QStringList& args, const QString& workin
     // Relative paths are taken from the folder the start was made in, so the same file always makes one row.
     const QDir base(workingDir);
     QStringList entries = args;
+    QString listError;
     if (!args.isEmpty() && IsSupported(args.first(), {QStringLiteral(".tmp")}))
-        entries = readListFile(base.absoluteFilePath(args.first()));
+        entries = ReadInputList(base.absoluteFilePath(args.first()), &listError);
     QStringList unsupported, missing;
     for (const QString& entry : entries) {
         const QString path = QDir::cleanPath(base.absoluteFilePath(entry));
@@ -199,7 +187,7 @@ void TMainForm::AddStartArguments(const QStringList& args, const QString& workin
             missing.append(path);
         }
     }
-    reportNotAdded(unsupported, missing);
+    reportNotAdded(unsupported, missing, listError);
     if (taskModel_->rowCount() > 0)
         EnableListButtons();
 }
@@ -306,8 +294,11 @@ void TMainForm::reportUserFileError(const QString& error) {
     desktop_->message(this, error, ProductName, Desktop::Icon::Warning);
 }
 
-void TMainForm::reportNotAdded(const QStringList& unsupported, const QStringList& missing) {
-    const QStringList refused = TakeRefusedSources();
+void TMainForm::reportNotAdded(const QStringList& unsupported, const QStringList& missing,
+                               const QString& listError) {
+    QStringList refused = TakeRefusedSources();
+    if (!listError.isEmpty())
+        refused << QStringLiteral("Not added, the list file cannot be read:\n") + listError;
     if (unsupported.isEmpty() && missing.isEmpty() && refused.isEmpty())
         return;
     QString text;

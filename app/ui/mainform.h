@@ -215,7 +215,8 @@ public:
     // ones are left unsaid so a read-only home does not bring a message at every step.
     void reportUserFileError(const QString& error);
     // One message naming the files that a drop or the command line offered and that were not added.
-    void reportNotAdded(const QStringList& unsupported, const QStringList& missing);
+    void reportNotAdded(const QStringList& unsupported, const QStringList& missing,
+                        const QString& listError = {});
 
 public slots:
     // mainform.cpp

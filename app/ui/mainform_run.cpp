@@ -127,6 +127,7 @@ void TMainForm::CreateSession() {
     connect(session_, &RunSession::taskFinished, this, &TMainForm::onTaskFinished);
     connect(session_, &RunSession::startFailed, this, &TMainForm::onStartFailed);
     connect(session_, &RunSession::finished, this, &TMainForm::onRunFinished);
+    connect(session_, &RunSession::warning, this, &TMainForm::reportUserFileError);
 }
 
 void TMainForm::onRunStarted() {

@@ -1,9 +1,14 @@
 // reelwright-cli end to end: the real program with the real encoder on tiny clips, run in a
 // throw-away program folder with its own preferences and the user's folders in temporary places.
 
+#include "app/runleftovers.h"
+#include "app/tasklistfile.h"
 #include "profiles/profile.h"
+#include "settings/ownfile.h"
 #include "settings/preferences.h"
+#include "settings/userfiles.h"
 #include "support/clips.h"
+#include "support/hostilefiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -67,6 +72,8 @@ int ProcessesNaming(const QString& path) {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(HostileFile)
 
 class TestCli : public QObject {
     Q_OBJECT
@@ -418,6 +425,72 @@ private slots:
         process.kill();
         QVERIFY(process.waitForFinished(15000));
         QTRY_COMPARE_WITH_TIMEOUT(ProcessesNaming(program_.encoderPath()), 0, 10000);
+    }
+
+    // A pipe, a link to a device or an oversized file at one of the user's own paths: the program
+    // still answers at once, with one line on standard error naming the file where it reads it.
+    void hostileOwnFileCostsOneLine_data() {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<HostileFile>("kind");
+        QTest::addColumn<bool>("dryRun");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("reported");
+        const QList<QPair<const char*, HostileFile>> kinds = {{"pipe", HostileFile::Pipe},
+                                                              {"link to /dev/zero", HostileFile::DeviceLink},
+                                                              {"oversized", HostileFile::Oversized}};
+        for (const auto& [name, kind] : kinds) {
+            const bool oversized = kind == HostileFile::Oversized;
+            for (const bool dryRun : {false, true}) {
+                const char* mode = dryRun ? "--dry-run" : "--list-profiles";
+                // The defaults stand in for preferences that cannot be read.
+                QTest::addRow("%s, preferences, %s", mode, name)
+                    << "preferences" << kind << dryRun << 0 << dryRun;
+                // Only a regular file stands in for a shipped profile; one too large cannot be used.
+                QTest::addRow("%s, own profile, %s", mode, name)
+                    << "profile" << kind << dryRun << (dryRun && oversized ? 2 : 0) << (dryRun && oversized);
+                QTest::addRow("%s, task list, %s", mode, name) << "task list" << kind << dryRun << 0 << false;
+                QTest::addRow("%s, temporary record, %s", mode, name)
+                    << "record" << kind << dryRun << 0 << false;
+            }
+        }
+    }
+
+    void hostileOwnFileCostsOneLine() {
+        QFETCH(QString, which);
+        QFETCH(HostileFile, kind);
+        QFETCH(bool, dryRun);
+        QFETCH(int, exitCode);
+        QFETCH(bool, reported);
+        const QString state = UserFiles::StateDir(program_.path());
+        const QMap<QString, QPair<QString, qint64>> paths = {
+            {"preferences", {PreferencesFilePath(program_.path()), OwnFile::kPreferencesCap}},
+            {"profile",
+             {UserFiles::UserProfileDir(program_.path()) + kProfile + ".cvp", OwnFile::kProfileCap}},
+            {"task list", {state + TaskListFileName(), OwnFile::kTaskListCap}},
+            {"record", {TempRecord(state).filePath(), OwnFile::kTempRecordCap}}};
+        const auto [path, cap] = paths.value(which);
+        QVERIFY(PlantHostileFile(kind, path, cap));
+        const QString before = Fingerprint(path);
+        freshDir("out");
+        const QStringList args = dryRun ? QStringList{"--dry-run", "-p", kProfile, "-o", "out", "clips/a.mp4"}
+                                        : QStringList{"--list-profiles"};
+        QElapsedTimer clock;
+        clock.start();
+        const CliResult r = run(args, 20000);
+        const qint64 took = clock.elapsed();
+        const QString after = Fingerprint(path);
+        QFile::remove(path);
+        QVERIFY2(took < 10000, qPrintable(QString::number(took)));
+        QCOMPARE(r.exitCode, exitCode);
+        const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), reported ? 1 : 0);
+        if (reported)
+            QVERIFY2(lines[0].startsWith("reelwright-cli: ") && lines[0].contains(path),
+                     qPrintable(lines[0]));
+        if (exitCode == 0)
+            QVERIFY(!r.out.isEmpty());
+        QCOMPARE(FilesBelow(work_.filePath("out")), QStringList{});
+        QCOMPARE(after, before); // left as it was
     }
 };
 

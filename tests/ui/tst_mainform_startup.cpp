@@ -1,16 +1,21 @@
 // The main window as it starts: enabled states, caption, filter, profile list, the command line,
 // dropped files, the resize rules and the buttons that only open something. Each window runs in a
 // throw-away program folder with the real encoder, so the command-line files are really probed.
+#include "app/runleftovers.h"
+#include "app/tasklistfile.h"
 #include "app/tasktext.h"
 #include "app/ui/mainform.h"
+#include "settings/ownfile.h"
 #include "settings/preferences.h"
 #include "settings/userfiles.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"
+#include "support/hostilefiles.h"
 
 #include <QAccessible>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -48,6 +53,8 @@ bool writeText(const QString& path, const QByteArray& text) {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(HostileFile)
 
 class TestMainFormStartup : public QObject {
     Q_OBJECT
@@ -229,7 +236,7 @@ private slots:
             << QStringList{m + "list.TMP", clip_} << QStringList{upperMpg_, f + "d.mp4", f + "e.mov"}
             << QStringList{m + "missing.avi"};
         QTest::newRow("unreadable list file")
-            << QStringList{m + "gone.tmp", clip_} << QStringList{} << QStringList{};
+            << QStringList{m + "gone.tmp", clip_} << QStringList{} << QStringList{m + "gone.tmp"};
         // Relative to the working folder, which the test sets to the media folder.
         QTest::newRow("relative paths made absolute")
             << QStringList{"a.avi", "./folder/../a.avi", "folder"}
@@ -495,6 +502,66 @@ private slots:
             QVERIFY(!item->text(QAccessible::Description).isEmpty()); // its role
         }
         form->hide();
+    }
+
+    // A pipe, a link to a device or an oversized file at one of the program's own paths: the window
+    // still comes up at once, says so in one message naming the file (where start-up reads it), and
+    // closes without writing onto it.
+    void hostileOwnFileCostsOneMessage_data() {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<HostileFile>("kind");
+        QTest::addColumn<bool>("reported");
+        const QList<QPair<const char*, HostileFile>> kinds = {{"pipe", HostileFile::Pipe},
+                                                              {"link to /dev/zero", HostileFile::DeviceLink},
+                                                              {"oversized", HostileFile::Oversized}};
+        for (const auto& [name, kind] : kinds) {
+            const bool oversized = kind == HostileFile::Oversized;
+            QTest::addRow("preferences, %s", name) << "preferences" << kind << true;
+            QTest::addRow("program folder's preferences, %s", name) << "version" << kind << true;
+            // Only a regular file stands in for a shipped profile; anything else is not one.
+            QTest::addRow("own profile, %s", name) << "profile" << kind << oversized;
+            QTest::addRow("list file, %s", name) << "list" << kind << true;
+            QTest::addRow("task list, %s", name) << "task list" << kind << true;
+            // Read when a run starts, not at start-up.
+            QTest::addRow("temporary record, %s", name) << "record" << kind << false;
+        }
+    }
+
+    void hostileOwnFileCostsOneMessage() {
+        QFETCH(QString, which);
+        QFETCH(HostileFile, kind);
+        QFETCH(bool, reported);
+        TestProgramDir dir;
+        const QString state = UserFiles::StateDir(dir.path());
+        const QMap<QString, QPair<QString, qint64>> paths = {
+            {"preferences", {PreferencesFilePath(dir.path()), OwnFile::kPreferencesCap}},
+            {"version", {dir.path() + "Preferences.ini", OwnFile::kPreferencesCap}},
+            {"profile",
+             {UserFiles::UserProfileDir(dir.path()) + "MP4 - H.264 AAC.cvp", OwnFile::kProfileCap}},
+            {"list", {dir.userHome() + "list.tmp", OwnFile::kInputListCap}},
+            {"task list", {state + TaskListFileName(), OwnFile::kTaskListCap}},
+            {"record", {TempRecord(state).filePath(), OwnFile::kTempRecordCap}}};
+        const auto [path, cap] = paths.value(which);
+        QVERIFY(PlantHostileFile(kind, path, cap));
+        const QString before = Fingerprint(path);
+
+        FakeDesktop desktop;
+        QElapsedTimer clock;
+        clock.start();
+        {
+            auto form = makeForm(dir, desktop, which == "list" ? QStringList{path} : QStringList{});
+            form->CreateDialogs();
+            form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+            QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+            form->close();
+        }
+        QCOMPARE(desktop.messages.size(), reported ? 1 : 0);
+        if (reported)
+            QVERIFY2(desktop.messages[0].text.contains(path), qPrintable(desktop.messages[0].text));
+        // A task list too large is set aside as a damaged one is; nothing else moves.
+        if (which != "task list" || kind != HostileFile::Oversized)
+            QCOMPARE(Fingerprint(path), before);
     }
 };
 

@@ -1,0 +1,85 @@
+// The record of temporary outputs forgets a file only once it is gone: a partial output that cannot
+// be removed (its folder made read-only during the run) stays recorded until it can be.
+#include "app/runleftovers.h"
+#include "support/clips.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Makes folder's entries fixed, or free again: read-only for an ordinary user, immutable as well for
+// root, whom permissions do not stop. False when entries can still be made (nothing to test then).
+bool FixEntries(const QString& folder, bool fixed) {
+    const QByteArray native = QFile::encodeName(folder);
+    if (::geteuid() == 0) {
+        const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = fixed ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    // After the flag: an immutable folder's mode cannot change either.
+    if (::chmod(native.constData(), fixed ? 0555 : 0755) != 0 && !fixed)
+        return false;
+    const QString probe = folder + QStringLiteral("/probe");
+    const bool made = QFile(probe).open(QIODevice::WriteOnly);
+    QFile::remove(probe);
+    return fixed ? !made : made;
+}
+
+} // namespace
+
+class TestRunLeftovers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void discardForgetsOnlyWhatIsGone() {
+        QTemporaryDir dir;
+        const QString state = dir.filePath(QStringLiteral("state/"));
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const QString partial = out + QStringLiteral("/.clip.partial-12345678.mp4");
+        const QString neverMade = out + QStringLiteral("/.other.partial-12345678.mp4");
+        TempRecord record(state);
+        QVERIFY(record.add(partial) && record.add(neverMade));
+        QVERIFY(WriteBytes(partial, "half a video"));
+        const auto recorded = [&](const QString& path) {
+            return ReadBytes(record.filePath()).contains(path.toUtf8());
+        };
+
+        // The encoder never made it: nothing to remove, nothing to remember.
+        QVERIFY(record.discard(neverMade));
+        QVERIFY(!recorded(neverMade));
+
+        if (!FixEntries(out, true))
+            QSKIP("this file system lets the folder's entries change all the same");
+        const bool kept = !record.discard(partial);
+        const bool stillThere = QFile::exists(partial);
+        const bool stillRecorded = recorded(partial);
+        QVERIFY(FixEntries(out, false));
+        QVERIFY(kept);
+        QVERIFY(stillThere);
+        QVERIFY(stillRecorded);
+
+        // Once the folder lets it go, it is removed and forgotten.
+        QVERIFY(record.discard(partial));
+        QVERIFY(!QFile::exists(partial));
+        QVERIFY(!recorded(partial));
+        QVERIFY(record.problem().isEmpty());
+    }
+};
+
+QTEST_APPLESS_MAIN(TestRunLeftovers)
+#include "tst_runleftovers.moc"
