@@ -3,6 +3,20 @@
 #include "app/taskcommand.h"
 #include "app/tasktext.h"
 
+namespace {
+
+// A task as a row keeps it: only the texts; seconds are computed from them whenever a record is read.
+Task Stored(const Task& task) {
+    Task stored = task;
+    stored.rec = ltvItemData();
+    stored.rec.InputFile = task.rec.InputFile;
+    for (int sub = 0; sub < kSubItemCount; ++sub)
+        stored.rec.*SubItemField(sub) = task.rec.*SubItemField(sub);
+    return stored;
+}
+
+} // namespace
+
 TaskListModel::TaskListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int TaskListModel::rowCount(const QModelIndex& parent) const {
@@ -48,13 +62,7 @@ int TaskListModel::appendTask(const QString& caption) {
 int TaskListModel::insertTask(int row, const Task& task) {
     row = qBound(0, row, int(rows_.size()));
     beginInsertRows({}, row, row);
-    Row entry{task, -1};
-    // Only the texts are kept; seconds are computed from them whenever a record is read.
-    entry.task.rec = ltvItemData();
-    entry.task.rec.InputFile = task.rec.InputFile;
-    for (int sub = 0; sub < kSubItems; ++sub)
-        entry.task.rec.*SubItemField(sub) = task.rec.*SubItemField(sub);
-    rows_.insert(row, entry);
+    rows_.insert(row, Row{Stored(task), -1});
     ++captionCount_[task.rec.InputFile];
     endInsertRows();
     return row;
@@ -99,6 +107,18 @@ void TaskListModel::clearTasks() {
     rows_.clear();
     captionCount_.clear();
     endRemoveRows();
+}
+
+void TaskListModel::replaceTasks(const QVector<Task>& tasks) {
+    beginResetModel();
+    rows_.clear();
+    captionCount_.clear();
+    rows_.reserve(tasks.size());
+    for (const Task& task : tasks) {
+        rows_.append(Row{Stored(task), -1});
+        ++captionCount_[task.rec.InputFile];
+    }
+    endResetModel();
 }
 
 void TaskListModel::swapTasks(int a, int b) {

@@ -38,6 +38,8 @@ public:
     const Task& storedTask(int row) const { return rows_[row].task; }
     void removeTask(int row);
     void clearTasks();
+    // The rows become tasks, in their order, in one reset of the model.
+    void replaceTasks(const QVector<Task>& tasks);
     // Exchanges the caption, the ten sub-items, the status tool tip, the subfolder and the stream
     // facts of two rows.
     void swapTasks(int a, int b);

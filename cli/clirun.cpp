@@ -6,6 +6,7 @@
 #include "app/taskcommand.h"
 #include "app/tasktext.h"
 #include "cli/signalwatch.h"
+#include "desktopbus/sleepinhibitor.h"
 #include "settings/userfiles.h"
 
 #include <QFileInfo>
@@ -128,6 +129,8 @@ CliRun::CliRun(const CliOptions& options, CliReport::Mode mode, QObject* parent)
     connect(&session_, &RunSession::warning, this, [](const QString& text) { PrintError(text); });
 }
 
+CliRun::~CliRun() = default;
+
 void CliRun::start(QVector<BatchTask> tasks) {
     inputs_.clear();
     for (const BatchTask& task : tasks)
@@ -171,6 +174,11 @@ void CliRun::onProbed(QVector<BatchTask> tasks) {
     timing_.reset();
     clock_.start();
     converting_ = true;
+    // A night's batch must not be cut short by the computer going to sleep; without the services
+    // (over ssh, in a container) nothing happens.
+    inhibitor_ = std::make_unique<SleepInhibitor>(QDBusConnection::systemBus(), QDBusConnection::sessionBus(),
+                                                  QStringLiteral("Converting videos"));
+    inhibitor_->setWanted(true);
     session_.start(RunSettings(options_), tasks);
 }
 
@@ -198,6 +206,8 @@ void CliRun::pause() {
         return;
     paused_ = true;
     session_.pause();
+    if (inhibitor_)
+        inhibitor_->setWanted(false);
     report_->paused(true);
     emit paused();
 }
@@ -207,6 +217,8 @@ void CliRun::resume() {
         return;
     paused_ = false;
     session_.resume();
+    if (inhibitor_)
+        inhibitor_->setWanted(true);
     report_->paused(false);
 }
 
@@ -215,6 +227,8 @@ void CliRun::onFinished() {
         return;
     running_ = false;
     clock_.stop();
+    if (inhibitor_)
+        inhibitor_->setWanted(false);
     // Tasks the run never reached because the encoder could not be started are failures too.
     if (!startFailure_.isEmpty()) {
         for (int task = 0; task < taskCount_; ++task) {

@@ -25,10 +25,13 @@ QVector<BatchTask> GatherTasks(const CliOptions& options);
 // What a run of these options is set up with (everything but the tasks).
 BatchSettings RunSettings(const CliOptions& options);
 
+class SleepInhibitor;
+
 class CliRun : public QObject {
     Q_OBJECT
 public:
     CliRun(const CliOptions& options, CliReport::Mode mode, QObject* parent = nullptr);
+    ~CliRun() override;
 
     // Probes the tasks, applies the clip range, then converts them (or, for a dry run, prints the
     // command lines the run would use); done(exit status) follows from the event loop.
@@ -65,4 +68,6 @@ private:
     bool converting_ = false;
     bool paused_ = false;
     QString startFailure_; // why the encoder could not be started
+    // Keeps the computer awake while encoders run (not while held); made when converting begins.
+    std::unique_ptr<SleepInhibitor> inhibitor_;
 };

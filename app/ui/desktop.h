@@ -6,10 +6,14 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class DesktopNotifier;
+class LauncherProgress;
 class QObject;
 class QWidget;
+class SleepInhibitor;
 
 class Desktop {
 public:
@@ -38,6 +42,16 @@ public:
     // else the reason it was refused or not answered in time.
     using PowerOffDone = std::function<void(const QString& refusal)>;
     virtual void powerOff(QObject* context, PowerOffDone done) = 0;
+
+    // While a run converts the computer is asked not to sleep; false lets it sleep again. Missing
+    // services are no error, and nothing here waits.
+    virtual void keepAwake(bool on) = 0;
+    // The run's progress (0..1) and the tasks still to do on the program's icon in the task bar or
+    // dock; clearRunProgress() takes them away.
+    virtual void showRunProgress(double progress, int tasksLeft) = 0;
+    virtual void clearRunProgress() = 0;
+    // A notification of the desktop, for a user who is not looking at the window.
+    virtual void notify(const QString& summary, const QString& body) = 0;
 };
 
 // The real desktop, built on Qt's dialogs and services and the login manager.
@@ -53,10 +67,23 @@ public:
                                     const QString& folder) override;
     bool shellOpen(const QString& path) override;
     void powerOff(QObject* context, PowerOffDone done) override;
+    void keepAwake(bool on) override;
+    void showRunProgress(double progress, int tasksLeft) override;
+    void clearRunProgress() override;
+    void notify(const QString& summary, const QString& body) override;
+
+    QtDesktop();
+    ~QtDesktop() override;
 
     // How long the login manager may take to answer a power-off request.
     static constexpr int kPowerOffTimeoutMs = 25000;
 
     // "desc|pattern|desc|pattern" as Qt's "desc (patterns);;..." name filters.
     static QStringList toNameFilters(const QString& filter);
+
+private:
+    // Made when first needed: a program that never converts never asks the buses anything.
+    std::unique_ptr<SleepInhibitor> inhibitor_;
+    std::unique_ptr<LauncherProgress> launcher_;
+    std::unique_ptr<DesktopNotifier> notifier_;
 };

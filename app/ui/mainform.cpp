@@ -7,6 +7,7 @@
 #include "app/tasklistfile.h"
 #include "app/tasklistlock.h"
 #include "app/tasktext.h"
+#include "app/taskundo.h"
 #include "app/ui/desktop.h"
 #include "dialogs/ui/aboutform.h"
 #include "profiles/profile.h"
@@ -49,6 +50,7 @@ TMainForm::TMainForm(const QString& appDir, const QStringList& args, Desktop* de
     : QMainWindow(parent), desktop_(desktop), taskModel_(new TaskListModel(this)),
       settings_(new AppSettings(EnsureBackslash(appDir), this)) {
     setObjectName(QStringLiteral("TMainForm"));
+    undo_ = std::make_unique<TaskListUndo>(*taskModel_);
     buildLayout();
     connectHandlers();
     AppDir = appDir; // FormCreate turns it into the program-wide value

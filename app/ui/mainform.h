@@ -53,6 +53,7 @@ class TSettingForm;
 class TSizeForm;
 class TaskListLock;
 class TaskListSaver;
+class TaskListUndo;
 class ValueListEditor;
 class ValueListModel;
 
@@ -112,6 +113,7 @@ public:
     QToolButton* tbtnClear = nullptr;
     QToolButton* tbtnStart = nullptr;
     QToolButton* tbtnStop = nullptr;
+    QToolButton* tbtnPause = nullptr; // "Pause", and "Resume" while the run is held
     QToolButton* tbtnSetting = nullptr;
     QToolButton* tbtnAbout = nullptr;
     QToolButton* tbtnHelp = nullptr;
@@ -180,6 +182,9 @@ public:
     QAction* Remove1 = nullptr;
     QAction* Clear1 = nullptr;
     QAction* RemoveCompleted1 = nullptr;
+    QAction* ConvertAgain1 = nullptr; // the selected rows are to be converted again
+    QAction* Undo1 = nullptr;         // Ctrl+Z: takes back the last removal, clearing or move
+    QAction* PauseResume1 = nullptr;  // the pause button's twin
 
     TAboutForm* AboutForm = nullptr;
     TSettingForm* SettingForm = nullptr;
@@ -234,6 +239,8 @@ public slots:
     void tbtnRemoveClick();
     void tbtnClearClick();
     void RemoveCompleted1Click();
+    void ConvertAgain1Click();
+    void Undo1Click();
     void tbtnUpClick();
     void tbtnDownClick();
     void ltvTaskClick();
@@ -257,6 +264,7 @@ public slots:
     // mainform_run.cpp
     void tbtnStartClick();
     void tbtnStopClick();
+    void tbtnPauseClick();
     void LockControls();
     void UnlockControls();
     void RunBatch(const QString& switches);
@@ -311,6 +319,9 @@ private:
     void onTaskFinished(int row, TaskStatus status, const QString& detail, const QString& output);
     void onStartFailed(int row, const QString& message);
     void onRunFinished(BatchRun::End end, int failedCount, int taskCount);
+    void onPausedChanged(bool paused);
+    // What the desktop is told at a run's end: a notification when the window is not the active one.
+    void announceEnd(const QString& verdict);
     void showProgressStrip(bool on);
     void closeAfterRun();                          // the Exit completion action
     void powerOffAnswered(const QString& refusal); // the Turn off completion action, once answered
@@ -321,6 +332,7 @@ private:
     AppSettings* settings_;
     RunSession* session_ = nullptr;
     TaskListSaver* taskSaver_ = nullptr;         // null when the saved list could not be set aside
+    std::unique_ptr<TaskListUndo> undo_;         // the list edits that can be taken back
     std::unique_ptr<TaskListLock> taskListLock_; // held while this window keeps the saved list
     ProbeClient* probeClient_ = nullptr;
     QStringList refusedNotRegular_;      // noted by NoteRefusedSource, until reported
@@ -332,4 +344,5 @@ private:
     QString gridTask_;             // caption of the task the output grid shows; empty when none
     RunTiming runTiming_;          // elapsed and remaining seconds of the current run
     int totalPercent_ = 0;         // the run's total progress, as the engine last reported it
+    int tasksDone_ = 0;            // tasks of the run that have ended
 };

@@ -113,6 +113,9 @@ void TMainForm::buildLayout() {
     tbtnStart =
         toolButton(Toolbar1, QStringLiteral("tbtnStart"), QStringLiteral("Start"), ToolPicture::Start);
     tbtnStop = toolButton(Toolbar1, QStringLiteral("tbtnStop"), QStringLiteral("Stop"), ToolPicture::Stop);
+    // Holds the whole run and lets it go on; its hint (and name) says what a click does now.
+    tbtnPause =
+        toolButton(Toolbar1, QStringLiteral("tbtnPause"), QStringLiteral("Pause"), ToolPicture::Pause);
     Toolbar1->addSeparator();
     tbtnSetting =
         toolButton(Toolbar1, QStringLiteral("tbtnSetting"), QStringLiteral("Settings"), ToolPicture::Setting);
@@ -120,7 +123,7 @@ void TMainForm::buildLayout() {
     tbtnAbout =
         toolButton(Toolbar1, QStringLiteral("tbtnAbout"), QStringLiteral("About"), ToolPicture::About);
     tbtnHelp = toolButton(Toolbar1, QStringLiteral("tbtnHelp"), QStringLiteral("Help"), ToolPicture::Help);
-    for (QToolButton* b : {tbtnUp, tbtnDown, tbtnRemove, tbtnClear, tbtnStart, tbtnStop})
+    for (QToolButton* b : {tbtnUp, tbtnDown, tbtnRemove, tbtnClear, tbtnStart, tbtnStop, tbtnPause})
         b->setEnabled(false);
 
     auto* central = named(new QWidget(this), QStringLiteral("centralWidget"), QStringLiteral("Main Window"));
@@ -281,6 +284,14 @@ void TMainForm::buildLayout() {
     Clear1 = menuItem(ppmTask, QStringLiteral("Clear1"), QStringLiteral("Clear"));
     RemoveCompleted1 =
         menuItem(ppmTask, QStringLiteral("RemoveCompleted1"), QStringLiteral("Remove Completed"));
+    ConvertAgain1 = menuItem(ppmTask, QStringLiteral("ConvertAgain1"), QStringLiteral("Convert Again"));
+    Undo1 = menuItem(ppmTask, QStringLiteral("Undo1"), QStringLiteral("Undo"));
+    Undo1->setShortcut(QKeySequence::Undo);
+    // The shortcut works wherever the window has the focus, not only while the menu is open.
+    Undo1->setShortcutContext(Qt::WindowShortcut);
+    addAction(Undo1);
+    ppmTask->addSeparator();
+    PauseResume1 = menuItem(ppmTask, QStringLiteral("PauseResume1"), QStringLiteral("Pause"));
 
     timerTime = new QTimer(this);
     timerTime->setObjectName(QStringLiteral("timerTime"));
@@ -423,7 +434,13 @@ void TMainForm::connectHandlers() {
     connect(Remove1, &QAction::triggered, this, &TMainForm::tbtnRemoveClick);
     connect(Clear1, &QAction::triggered, this, &TMainForm::tbtnClearClick);
     connect(RemoveCompleted1, &QAction::triggered, this, &TMainForm::RemoveCompleted1Click);
+    connect(ConvertAgain1, &QAction::triggered, this, &TMainForm::ConvertAgain1Click);
+    connect(Undo1, &QAction::triggered, this, &TMainForm::Undo1Click);
+    connect(PauseResume1, &QAction::triggered, this, &TMainForm::tbtnPauseClick);
+    connect(tbtnPause, &QToolButton::clicked, this, &TMainForm::tbtnPauseClick);
     connect(ppmTask, &QMenu::aboutToShow, this, &TMainForm::ppmTaskPopup);
+    // The menu shows whether Undo can be used now; Ctrl+Z asks the handler, which knows.
+    connect(ppmTask, &QMenu::aboutToHide, Undo1, [this] { Undo1->setEnabled(true); });
     connect(ltvTask, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { ppmTask->popup(ltvTask->viewport()->mapToGlobal(pos)); });
 

@@ -7,6 +7,7 @@
 #include "app/runsession.h"
 #include "app/tasktext.h"
 #include "app/ui/desktop.h"
+#include "app/ui/toolicons.h"
 #include "profiles/profile.h"
 #include "profiles/switches.h"
 #include "profiles/ui/valuelisteditor.h"
@@ -53,6 +54,20 @@ void TMainForm::tbtnStartClick() {
         reportMissingEncoder();
         return;
     }
+    // Start converts what is not complete; a list that is all complete only when the user says so.
+    bool anyPending = false;
+    for (int row = 0; row < taskModel_->rowCount() && !anyPending; ++row)
+        anyPending = taskModel_->status(row) != TaskStatus::Complete;
+    if (!anyPending) {
+        if (!desktop()->askYesNo(
+                this, QStringLiteral("Every task of the list is complete. Convert them all again?"),
+                ProductName))
+            return;
+        for (int row = 0; row < taskModel_->rowCount(); ++row) {
+            taskModel_->setStatus(row, TaskStatus::Ready);
+            taskModel_->setStatusToolTip(row, QString());
+        }
+    }
 
     LockControls();
     RunBatch(BuildSwitches(ProfilePath(AppDir, cmbProfile->currentText()),
@@ -71,6 +86,27 @@ void TMainForm::tbtnStopClick() {
     session_->stop();
 }
 
+void TMainForm::tbtnPauseClick() {
+    if (RunState != rsRunning || !session_)
+        return;
+    if (session_->isPaused())
+        session_->resume();
+    else
+        session_->pause();
+}
+
+void TMainForm::onPausedChanged(bool paused) {
+    const QString hint = paused ? QStringLiteral("Resume") : QStringLiteral("Pause");
+    tbtnPause->setToolTip(hint);
+    tbtnPause->setAccessibleName(hint);
+    tbtnPause->setIcon(ToolIcon(paused ? ToolPicture::Start : ToolPicture::Pause, 48));
+    PauseResume1->setText(hint);
+    for (int row : session_->engine().runningRows())
+        taskModel_->setStatus(row, paused ? TaskStatus::Paused : TaskStatus::Converting);
+    // A held run lets the computer sleep; it keeps it awake again once it goes on.
+    desktop()->keepAwake(!paused && RunState == rsRunning);
+}
+
 void TMainForm::LockControls() {
     stopPreview();
     // Adding stays open: files added while a run goes join it.
@@ -78,7 +114,8 @@ void TMainForm::LockControls() {
         b->setEnabled(false);
     tbtnStop->setEnabled(true);
     tbtnSetting->setEnabled(false);
-    ltvTask->setEnabled(false);
+    // The list stays usable for looking and for its pop-up menu (pause, adding); what would change
+    // its rows is locked with the buttons above and by the handlers themselves.
     panSplitter->setEnabled(false);
     gpbProfile->setEnabled(false);
 }
@@ -87,6 +124,11 @@ void TMainForm::UnlockControls() {
     for (QToolButton* b : {tbtnAddFile, tbtnAddDir, tbtnUp, tbtnDown, tbtnRemove, tbtnClear, tbtnStart})
         b->setEnabled(true);
     tbtnStop->setEnabled(false);
+    tbtnPause->setEnabled(false);
+    tbtnPause->setToolTip(QStringLiteral("Pause"));
+    tbtnPause->setAccessibleName(QStringLiteral("Pause"));
+    tbtnPause->setIcon(ToolIcon(ToolPicture::Pause, 48));
+    PauseResume1->setText(QStringLiteral("Pause"));
     tbtnSetting->setEnabled(true);
     ltvTask->setEnabled(true);
     panSplitter->setEnabled(true);
@@ -96,6 +138,9 @@ void TMainForm::UnlockControls() {
 void TMainForm::RunBatch(const QString& switches) {
     QVector<BatchTask> tasks;
     for (int row = 0; row < taskModel_->rowCount(); ++row) {
+        // A complete row keeps its status and its output.
+        if (taskModel_->status(row) == TaskStatus::Complete)
+            continue;
         BatchTask task;
         static_cast<Task&>(task) = taskModel_->task(row);
         task.row = row;
@@ -113,6 +158,7 @@ void TMainForm::RunBatch(const QString& switches) {
     settings.simultaneousTasks = SimultaneousTasksFor(settings_->simultaneousTasks(), switches);
     settings.stateDir = UserFiles::StateDir(AppDir);
     // The session waits for rows whose probe has not answered; the strip shows once the run starts.
+    tasksDone_ = 0;
     session_->start(settings, tasks);
 }
 
@@ -128,6 +174,7 @@ void TMainForm::CreateSession() {
     connect(session_, &RunSession::startFailed, this, &TMainForm::onStartFailed);
     connect(session_, &RunSession::finished, this, &TMainForm::onRunFinished);
     connect(session_, &RunSession::warning, this, &TMainForm::reportUserFileError);
+    connect(session_, &RunSession::pausedChanged, this, &TMainForm::onPausedChanged);
 }
 
 void TMainForm::onRunStarted() {
@@ -142,12 +189,17 @@ void TMainForm::onRunStarted() {
     ElapsedSeconds = 0;
     RemainingSeconds = 0;
     totalPercent_ = 0;
+    tasksDone_ = 0;
     runTiming_.reset();
     timerTime->start();
+    tbtnPause->setEnabled(true);
+    desktop()->keepAwake(true);
 }
 
 void TMainForm::timerTimeTimer() {
-    runTiming_.tick(totalPercent_);
+    // A held run's clock stands still: held time is no encoding time, and the estimate stays honest.
+    if (!session_ || !session_->isPaused())
+        runTiming_.tick(totalPercent_);
     ElapsedSeconds = int(runTiming_.elapsed());
     RemainingSeconds = int(runTiming_.remaining());
     labElapsed->setText(SecondsToTime(double(ElapsedSeconds)));
@@ -163,9 +215,12 @@ void TMainForm::onProgress(int currentPercent, int totalPercent) {
     totalPercent_ = totalPercent;
     ShowPercent(pgbCurrent, labCurProgress, currentPercent);
     ShowPercent(pgbTotal, labTotalProgress, totalPercent);
+    if (RunState == rsRunning)
+        desktop()->showRunProgress(totalPercent / 100.0, session_->engine().taskCount() - tasksDone_);
 }
 
 void TMainForm::onTaskFinished(int row, TaskStatus status, const QString& detail, const QString&) {
+    ++tasksDone_;
     taskModel_->setStatus(row, status);
     taskModel_->setProgress(row, -1);
     // Only a failure explains itself; an older reason must not stay on a row that now completed.
@@ -177,10 +232,19 @@ void TMainForm::onStartFailed(int row, const QString& message) {
     taskModel_->setStatus(row, TaskStatus::Failed);
 }
 
+void TMainForm::announceEnd(const QString& verdict) {
+    if (!isActiveWindow())
+        desktop()->notify(ProductName, verdict);
+}
+
 void TMainForm::onRunFinished(BatchRun::End end, int failedCount, int taskCount) {
     timerTime->stop();
+    desktop()->keepAwake(false);
+    desktop()->clearRunProgress();
+    const int converted = tasksDone_ - failedCount;
     switch (end) {
     case BatchRun::End::Stopped:
+        announceEnd(QStringLiteral("Stopped: %1 of %2 converted").arg(qMax(0, converted)).arg(taskCount));
         // A window that closes because the user chose to stop and exit is not told about it.
         if (!closingAfterRun_)
             desktop()->message(this, QStringLiteral("The Coversion is canceled."), QStringLiteral("Cancel"),
@@ -189,10 +253,16 @@ void TMainForm::onRunFinished(BatchRun::End end, int failedCount, int taskCount)
         RunState = rsIdle;
         break;
     case BatchRun::End::StartFailed:
+        announceEnd(QStringLiteral("The encoder could not be started"));
         showProgressStrip(false);
         RunState = rsIdle;
         break;
     case BatchRun::End::Completed: {
+        announceEnd(failedCount == 0 ? QStringLiteral("%1 of %2 converted").arg(taskCount).arg(taskCount)
+                                     : QStringLiteral("%1 of %2 converted, %3 failed")
+                                           .arg(taskCount - failedCount)
+                                           .arg(taskCount)
+                                           .arg(failedCount));
         // The completion actions are read from the settings as they are now, at the end.
         if (settings_->turnOffWhenDone()) {
             // The window closes only once the login manager has accepted; until its answer comes the

@@ -11,6 +11,7 @@
 #include "app/taskcommand.h"
 #include "app/taskediting.h"
 #include "app/tasktext.h"
+#include "app/taskundo.h"
 #include "app/ui/desktop.h"
 #include "profiles/ui/valuelisteditor.h"
 #include "settings/appsettings.h"
@@ -268,6 +269,10 @@ QVector<bool> SelectionFlags(const TaskListModel& model, const QVector<int>& row
 } // namespace
 
 void TMainForm::tbtnRemoveClick() {
+    // A run writes into the rows it converts: they stay until it ends.
+    if (runActive())
+        return;
+    undo_->noteRemoval(selectedRows());
     const int current = CurrentRow(ltvTask);
     QVector<bool> selected = SelectionFlags(*taskModel_, selectedRows());
     RemoveSelected(*taskModel_, selected);
@@ -281,6 +286,9 @@ void TMainForm::tbtnRemoveClick() {
 }
 
 void TMainForm::tbtnClearClick() {
+    if (runActive())
+        return;
+    undo_->noteClear();
     taskModel_->clearTasks();
     SetGridValue(0, QStringLiteral("New FileName"), QString());
     SetGridValue(0, kKeyStartTime, QString());
@@ -293,6 +301,12 @@ void TMainForm::RemoveCompleted1Click() {
     // The list is locked while a run writes statuses into it.
     if (runActive())
         return;
+    QVector<int> complete;
+    for (int row = 0; row < taskModel_->rowCount(); ++row) {
+        if (taskModel_->status(row) == TaskStatus::Complete)
+            complete << row;
+    }
+    undo_->noteRemoval(complete);
     const int current = CurrentRow(ltvTask);
     QVector<bool> selected = SelectionFlags(*taskModel_, selectedRows());
     RemoveCompleted(*taskModel_, selected);
@@ -305,6 +319,9 @@ void TMainForm::RemoveCompleted1Click() {
 }
 
 void TMainForm::tbtnUpClick() {
+    if (runActive() || selectedRows().isEmpty())
+        return;
+    undo_->noteReorder();
     const int current = CurrentRow(ltvTask);
     QVector<bool> selected = SelectionFlags(*taskModel_, selectedRows());
     MoveUp(*taskModel_, selected);
@@ -312,6 +329,9 @@ void TMainForm::tbtnUpClick() {
 }
 
 void TMainForm::tbtnDownClick() {
+    if (runActive() || selectedRows().isEmpty())
+        return;
+    undo_->noteReorder();
     const int current = CurrentRow(ltvTask);
     QVector<bool> selected = SelectionFlags(*taskModel_, selectedRows());
     MoveDown(*taskModel_, selected);
@@ -339,21 +359,56 @@ void TMainForm::ltvTaskClick() {
 }
 
 void TMainForm::ltvTaskDblClick() {
-    if (!selectedRows().isEmpty())
+    // The preview waits for the run's end, as it always did while the list was locked.
+    if (!selectedRows().isEmpty() && !runActive())
         PreviewSelectedTask();
 }
 
+void TMainForm::ConvertAgain1Click() {
+    if (runActive())
+        return;
+    for (int row : selectedRows()) {
+        taskModel_->setStatus(row, TaskStatus::Ready);
+        taskModel_->setStatusToolTip(row, QString());
+    }
+}
+
+void TMainForm::Undo1Click() {
+    if (runActive() || !undo_->canUndo())
+        return;
+    const QVector<int> back = undo_->undo();
+    QVector<bool> selected(taskModel_->rowCount(), false);
+    for (int row : back)
+        selected[row] = true;
+    ApplySelection(ltvTask, selected, back.isEmpty() ? -1 : back.first());
+    ltvTaskClick();
+    if (taskModel_->rowCount() > 0)
+        EnableListButtons();
+    else
+        DisableListButtons();
+}
+
 void TMainForm::ppmTaskPopup() {
-    const bool anySelected = !selectedRows().isEmpty();
-    Open1->setEnabled(anySelected);
+    const QVector<int> rows = selectedRows();
+    const bool anySelected = !rows.isEmpty();
+    const bool idle = !runActive();
+    Open1->setEnabled(anySelected && idle);
     AddFiles1->setEnabled(true);
     AddDirectorys1->setEnabled(true);
-    Remove1->setEnabled(anySelected);
-    Clear1->setEnabled(taskModel_->rowCount() > 0);
-    RemoveCompleted1->setEnabled(taskModel_->rowCount() > 0 && !runActive());
+    Remove1->setEnabled(anySelected && idle);
+    Clear1->setEnabled(taskModel_->rowCount() > 0 && idle);
+    RemoveCompleted1->setEnabled(taskModel_->rowCount() > 0 && idle);
+    bool anyDone = false;
+    for (int row : rows)
+        anyDone = anyDone || taskModel_->status(row) != TaskStatus::Ready;
+    ConvertAgain1->setEnabled(anyDone && idle);
+    Undo1->setEnabled(undo_->canUndo() && idle);
+    PauseResume1->setEnabled(RunState == rsRunning);
 }
 
 bool TMainForm::ltvTaskKeyDown(int key) {
+    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && runActive())
+        return true; // the run's rows stay until it ends
     if (key == Qt::Key_Backspace) {
         tbtnClearClick();
         return true;

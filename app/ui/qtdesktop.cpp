@@ -1,6 +1,10 @@
 // The real desktop: Qt's message boxes and file dialogs, the desktop's "open", and the login manager.
 #include "app/ui/desktop.h"
 
+#include "desktopbus/desktopnotifier.h"
+#include "desktopbus/launcherprogress.h"
+#include "desktopbus/sleepinhibitor.h"
+
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
@@ -126,4 +130,34 @@ void QtDesktop::powerOff(QObject* context, PowerOffDone done) {
         watcher->deleteLater();
         done(reply.isError() ? reply.error().message() : QString());
     });
+}
+
+QtDesktop::QtDesktop() = default;
+
+QtDesktop::~QtDesktop() = default;
+
+void QtDesktop::keepAwake(bool on) {
+    if (!inhibitor_ && !on)
+        return;
+    if (!inhibitor_)
+        inhibitor_ = std::make_unique<SleepInhibitor>(
+            QDBusConnection::systemBus(), QDBusConnection::sessionBus(), QStringLiteral("Converting videos"));
+    inhibitor_->setWanted(on);
+}
+
+void QtDesktop::showRunProgress(double progress, int tasksLeft) {
+    if (!launcher_)
+        launcher_ = std::make_unique<LauncherProgress>(QDBusConnection::sessionBus());
+    launcher_->update(progress, tasksLeft);
+}
+
+void QtDesktop::clearRunProgress() {
+    if (launcher_)
+        launcher_->clear();
+}
+
+void QtDesktop::notify(const QString& summary, const QString& body) {
+    if (!notifier_)
+        notifier_ = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus());
+    notifier_->notify(summary, body);
 }

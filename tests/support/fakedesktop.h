@@ -34,6 +34,11 @@ public:
     QString powerOffRefusal;
     bool holdPowerOff = false;
     std::function<void()> pendingPowerOff;
+    QList<bool> awake;                     // every keepAwake, in order
+    QList<QPair<double, int>> runProgress; // every showRunProgress
+    int runProgressCleared = 0;
+    QStringList notifications; // "summary: body"
+    bool keptAwake() const { return !awake.isEmpty() && awake.last(); }
 
     void message(QWidget*, const QString& text, const QString& caption, Icon icon) override {
         messages.append({text, caption, icon, {}});
@@ -68,6 +73,14 @@ public:
     bool shellOpen(const QString& path) override {
         shellOpened.append(path);
         return shellOpenWorks;
+    }
+    void keepAwake(bool on) override { awake.append(on); }
+    void showRunProgress(double progress, int tasksLeft) override {
+        runProgress.append({progress, tasksLeft});
+    }
+    void clearRunProgress() override { ++runProgressCleared; }
+    void notify(const QString& summary, const QString& body) override {
+        notifications.append(summary + QStringLiteral(": ") + body);
     }
     void powerOff(QObject*, PowerOffDone done) override {
         ++powerOffs;

@@ -140,12 +140,12 @@ private slots:
         }
         const QStringList expected = {"Add Video Files", "Add Directory", "Move Up", "Move Down",
                                       "Remove",          "Clear",         "Start",   "Stop",
-                                      "Settings",        "About",         "Help"};
+                                      "Pause",           "Settings",      "About",   "Help"};
         QCOMPARE(hints, expected);
         QCOMPARE(names, expected);
         QCOMPARE(objects,
                  (QStringList{"tbtnAddFile", "tbtnAddDir", "tbtnUp", "tbtnDown", "tbtnRemove", "tbtnClear",
-                              "tbtnStart", "tbtnStop", "tbtnSetting", "tbtnAbout", "tbtnHelp"}));
+                              "tbtnStart", "tbtnStop", "tbtnPause", "tbtnSetting", "tbtnAbout", "tbtnHelp"}));
         QCOMPARE(form->Toolbar1->height(), 75);
         // Laid out on screen the bar keeps its height, and the rest of the window starts below it.
         form->show();

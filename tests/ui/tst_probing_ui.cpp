@@ -151,7 +151,7 @@ private slots:
                 });
         QSignalSpy ended(w.form.get(), &TMainForm::runEnded);
         w.form->tbtnStartClick();
-        QVERIFY(!w.form->ltvTask->isEnabled()); // locked from the press on
+        QVERIFY(!w.form->tbtnRemove->isEnabled()); // locked from the press on
         QVERIFY(!w.form->tbtnStart->isEnabled());
         QVERIFY(w.form->tbtnAddFile->isEnabled()); // files added now join the run
         QVERIFY(w.form->tbtnStop->isEnabled());

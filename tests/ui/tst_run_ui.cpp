@@ -182,12 +182,12 @@ private slots:
     void lockAndUnlock() {
         Window w;
         w.open();
-        const char* locked[] = {"tbtnUp",      "tbtnDown", "tbtnRemove",  "tbtnClear", "tbtnStart",
-                                "tbtnSetting", "ltvTask",  "panSplitter", "gpbProfile"};
-        // About, Help, the preview's own buttons and adding (files added during a run join it) keep
-        // whatever state they had.
-        const char* untouched[] = {"tbtnAbout", "tbtnHelp", "sbtnPlay",    "sbtnPause",
-                                   "sbtnStop",  "TrackBar", "tbtnAddFile", "tbtnAddDir"};
+        const char* locked[] = {"tbtnUp",    "tbtnDown",    "tbtnRemove",  "tbtnClear",
+                                "tbtnStart", "tbtnSetting", "panSplitter", "gpbProfile"};
+        // About, Help, the preview's own buttons, adding (files added during a run join it) and the
+        // list itself (for its pop-up menu; its handlers refuse edits) keep whatever state they had.
+        const char* untouched[] = {"tbtnAbout", "tbtnHelp", "sbtnPlay",    "sbtnPause", "sbtnStop",
+                                   "TrackBar",  "ltvTask",  "tbtnAddFile", "tbtnAddDir"};
         QVector<bool> before;
         for (const char* name : untouched)
             before << Control(*w.form, name)->isEnabled();
@@ -217,8 +217,9 @@ private slots:
         QCOMPARE(w.form->RunState, int(rsRunning));
         QVERIFY(w.form->panBottomCenter->isHidden());
         QVERIFY(!w.form->panBottomLeft->isHidden());
-        QVERIFY(!w.form->ltvTask->isEnabled());
+        QVERIFY(!w.form->tbtnRemove->isEnabled());
         QVERIFY(w.form->tbtnStop->isEnabled());
+        QVERIFY(w.form->tbtnPause->isEnabled());
         QTRY_COMPARE(w.status(0), QStringLiteral("Converting"));
         QCOMPARE(w.form->labConvertingFile->text(), QStringLiteral("a.avi"));
         QVERIFY(ended.wait(20000));
