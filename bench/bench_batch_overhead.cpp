@@ -67,6 +67,7 @@ Cost RunDirect(const QVector<BatchTask>& tasks, const QString& outDir) {
 Cost RunBatch(const QVector<BatchTask>& tasks, const QString& outDir) {
     BatchSettings settings;
     settings.encoderPath = QStringLiteral(RW_FFMPEG);
+    settings.proberPath = QStringLiteral(RW_PROBER); // every output is read back before it counts
     settings.outputDir = outDir;
     settings.switches = kSwitches;
     settings.profileExt = QStringLiteral(".mp4");

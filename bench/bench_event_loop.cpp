@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
 
     BatchSettings settings;
     settings.encoderPath = QStringLiteral(RW_FFMPEG);
+    settings.proberPath = QStringLiteral(RW_PROBER); // every output is read back before it counts
     settings.outputDir = outDir;
     settings.switches = QStringLiteral(" -c:v libx264 -preset ultrafast -c:a aac");
     settings.profileExt = QStringLiteral(".mp4");

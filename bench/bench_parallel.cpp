@@ -37,6 +37,7 @@ struct Round {
 Round Run(const QVector<BatchTask>& tasks, const QString& outDir, int simultaneous) {
     BatchSettings settings;
     settings.encoderPath = QStringLiteral(RW_FFMPEG);
+    settings.proberPath = QStringLiteral(RW_PROBER); // every output is read back before it counts
     settings.outputDir = outDir;
     settings.switches = kSwitches;
     settings.profileExt = QStringLiteral(".mp4");

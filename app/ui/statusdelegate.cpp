@@ -24,7 +24,7 @@ void StatusProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem
 
     QStyleOptionProgressBar bar;
     bar.rect = option.rect.adjusted(2, 2, -2, -2);
-    // The list is locked while a run lasts; the bars still show in full colour, as the strip's do.
+    // The bars show in full colour, as the strip's do, whatever state the list is in.
     bar.state = option.state | QStyle::State_Enabled | QStyle::State_Horizontal;
     bar.direction = option.direction;
     bar.fontMetrics = option.fontMetrics;
@@ -34,6 +34,9 @@ void StatusProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     bar.maximum = 100;
     bar.progress = qBound(0, progress.toInt(), 100);
     bar.text = QString::number(bar.progress) + u'%';
+    // A held task says so on its bar.
+    if (index.data(Qt::DisplayRole).toString() == StatusText(TaskStatus::Paused))
+        bar.text = StatusText(TaskStatus::Paused) + u' ' + bar.text;
     bar.textVisible = true;
     bar.textAlignment = Qt::AlignCenter;
     style->drawControl(QStyle::CE_ProgressBar, &bar, painter, widget);
