@@ -6,6 +6,7 @@
 
 #include "app/outputnaming.h"
 #include "app/task.h"
+#include "settings/preferences.h"
 
 #include <QObject>
 #include <QString>
@@ -57,7 +58,7 @@ public:
     enum class End { Completed, Stopped, StartFailed };
     Q_ENUM(End)
 
-    static constexpr int kMaxSimultaneousTasks = 8;
+    static constexpr int kMaxSimultaneousTasks = ::kMaxSimultaneousTasks; // the settings' limit
 
     // A task that ended "Failed", for the end message and the command line's report.
     struct Failure {

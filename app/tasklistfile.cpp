@@ -30,21 +30,16 @@ constexpr QLatin1String kStreamsKey("Streams");
 
 struct TextField {
     const char* key;
-    QString ltvItemData::*field;
+    int subItem; // selCaption or a SubItem
 };
 
-// The record's texts by the names the file uses, caption first.
-const TextField kFields[] = {{"InputFile", &ltvItemData::InputFile},
-                             {"LengthText", &ltvItemData::LengthText},
-                             {"SizeText", &ltvItemData::SizeText},
-                             {"StatusText", &ltvItemData::StatusText},
-                             {"NewFileName", &ltvItemData::NewFileName},
-                             {"OutputExt", &ltvItemData::OutputExt},
-                             {"StartTimeText", &ltvItemData::StartTimeText},
-                             {"EndTimeText", &ltvItemData::EndTimeText},
-                             {"ClipLengthText", &ltvItemData::ClipLengthText},
-                             {"ClipStartText", &ltvItemData::ClipStartText},
-                             {"ClipEndText", &ltvItemData::ClipEndText}};
+// The record's texts by the names the file uses, caption first, then the sub-items in row order.
+const TextField kFields[] = {{"InputFile", selCaption},       {"LengthText", siLength},
+                             {"SizeText", siSize},            {"StatusText", siStatus},
+                             {"NewFileName", siNewFileName},  {"OutputExt", siOutputExt},
+                             {"StartTimeText", siStartTime},  {"EndTimeText", siEndTime},
+                             {"ClipLengthText", siClipLength}, {"ClipStartText", siClipStart},
+                             {"ClipEndText", siClipEnd}};
 
 // text as a JSON string: UTF-8, with quotes, backslashes and control characters escaped.
 void AppendJsonString(QByteArray& out, const QString& text) {
@@ -141,7 +136,7 @@ TaskListParse ParseTaskList(const QByteArray& bytes) {
             if ((!value.isUndefined() && !value.isString()) || !value.toString().isValidUtf16())
                 return Damaged(
                     QStringLiteral("task %1: %2 is not a text").arg(i + 1).arg(QLatin1String(f.key)));
-            task.rec.*f.field = value.toString();
+            task.rec.*SubItemField(f.subItem) = value.toString();
         }
         if (task.rec.InputFile.isEmpty())
             return Damaged(QStringLiteral("task %1 has no input file").arg(i + 1));
@@ -190,7 +185,7 @@ QByteArray SerializeTaskList(const QVector<Task>& tasks) {
             AppendJsonString(out, value);
         };
         for (const TextField& f : kFields)
-            member(QLatin1String(f.key), tasks[i].rec.*f.field);
+            member(QLatin1String(f.key), tasks[i].rec.*SubItemField(f.subItem));
         if (!tasks[i].statusTip.isEmpty())
             member(kStatusTipKey, tasks[i].statusTip);
         if (!tasks[i].subfolder.isEmpty())

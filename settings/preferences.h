@@ -10,6 +10,8 @@
 
 #include <optional>
 
+// "Simultaneous Tasks": 0 stands for the automatic choice; the most a run converts at once (every
+// front end, the engine and the file go by this one limit).
 constexpr int kAutomaticTasks = 0;
 constexpr int kMaxSimultaneousTasks = 8;
 

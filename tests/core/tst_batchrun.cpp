@@ -636,7 +636,9 @@ void TestBatchRun::oneFailsWhileAnotherRuns() {
     script({"touch-output",
             QStringLiteral("ifarg bad.avi line %1: Invalid data found when processing input")
                 .arg(src("bad.avi")),
-            "ifarg bad.avi line Conversion failed!", "ifarg bad.avi exit 1", "progress 10 5 100"});
+            "ifarg bad.avi line Conversion failed!", "ifarg bad.avi exit 1",
+            // The third starts later and takes longer, so the order of the ends is not up to the scheduler.
+            "ifarg three.avi sleep 700", "progress 10 5 100"});
     BatchRun run;
     Recorder rec;
     rec.attach(run);
