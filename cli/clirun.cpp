@@ -124,6 +124,7 @@ CliRun::CliRun(const CliOptions& options, CliReport::Mode mode, QObject* parent)
         startFailure_ = EncoderProblem(options_.encoderPath);
         if (startFailure_.isEmpty())
             startFailure_ = QStringLiteral("the encoder %1 could not be started").arg(options_.encoderPath);
+        PrintError(startFailure_);
     });
     connect(&session_, &RunSession::finished, this, &CliRun::onFinished);
     connect(&session_, &RunSession::warning, this, [](const QString& text) { PrintError(text); });
@@ -235,8 +236,9 @@ void CliRun::onFinished() {
             if (reported_[task])
                 continue;
             ++failed_;
+            // The reason was said once, in full; each task only points at it.
             report_->taskFinished(task, inputs_.at(task), TaskStatus::Failed,
-                                  QStringLiteral("Not converted: ") + startFailure_, QString());
+                                  QStringLiteral("Not converted: the encoder cannot be started."), QString());
         }
     }
     const int status = interrupted_ ? kExitInterrupted : failed_ > 0 ? kExitFailed : kExitComplete;
