@@ -467,7 +467,7 @@ private slots:
         ::kill(pid_t(cli), SIGCONT);
         QVERIFY2(WaitForOutput(process, seen, "\"event\":\"resumed\"", 30000), seen.constData());
         QTRY_VERIFY_WITH_TIMEOUT(ProcessState(encoder) != QLatin1String("T"), 30000);
-        QVERIFY(process.waitForFinished(300000));
+        QVERIFY(process.waitForFinished(180000));
         seen += process.readAllStandardOutput();
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
