@@ -152,8 +152,6 @@ private slots:
         QCOMPARE(pause->accessibleName(), QStringLiteral("Pause"));
 
         QSignalSpy ended(w.form.get(), &TMainForm::runEnded);
-        QElapsedTimer wall;
-        wall.start();
         w.form->tbtnStartClick();
         QVERIFY(pause->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(w.form->pgbTotal->value(), 20, 15000);
@@ -183,13 +181,13 @@ private slots:
         QCOMPARE(w.status(0), QStringLiteral("Converting"));
         QCOMPARE(w.desktop.awake, (QList<bool>{true, false, true}));
         QTRY_VERIFY(ProcessState(encoder) != QLatin1String("T"));
-        // The next tick: the clock left out the held seconds, and 20 % took all the seconds it shows.
+        // The next tick goes on from where the clock stood, and the estimate takes 20 % to have
+        // taken only the seconds the run converted.
         QTRY_VERIFY(w.form->ElapsedSeconds > elapsedSeconds);
+        QCOMPARE(w.form->ElapsedSeconds, elapsedSeconds + 1);
         QCOMPARE(w.form->pgbTotal->value(), 20);
-        QVERIFY2(w.form->ElapsedSeconds * 1000 <= wall.elapsed() - 2000,
-                 qPrintable(QStringLiteral("%1 s of %2 ms").arg(w.form->ElapsedSeconds).arg(wall.elapsed())));
-        QCOMPARE(w.form->RemainingSeconds, 4 * w.form->ElapsedSeconds);
-        QCOMPARE(w.form->labRemaining->text(), SecondsToTime(4.0 * w.form->ElapsedSeconds));
+        QCOMPARE(w.form->RemainingSeconds, 4 * (elapsedSeconds + 1));
+        QCOMPARE(w.form->labRemaining->text(), SecondsToTime(4.0 * (elapsedSeconds + 1)));
 
         QVERIFY(ended.wait(30000));
         QCOMPARE(w.status(0), QStringLiteral("Complete"));
