@@ -224,13 +224,14 @@ void BatchRun::Impl::fill() {
         return; // resume() fills again
     const quint64 gen = generation;
     const bool hadCurrent = !active.empty();
-    while (gen == generation && !stopping && int(active.size()) < capacity && next < tasks.size())
+    // A slot of taskStarted may hold the run: the next task then waits for resume().
+    while (gen == generation && !stopping && !paused && int(active.size()) < capacity && next < tasks.size())
         startTask(tasks.at(next++));
     if (gen != generation)
         return; // a slot ended the run
     if (active.empty()) {
-        if (held && !stopping)
-            return; // tasks are still to join
+        if ((held || paused) && !stopping)
+            return; // tasks are still to join, or resume() fills again
         // Stopped by a slot of a task that failed before it started, or done.
         endRun(stopping ? (startFailure ? End::StartFailed : End::Stopped) : End::Completed);
         return;

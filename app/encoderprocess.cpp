@@ -63,7 +63,9 @@ void EncoderProcess::stop() {
 }
 
 void EncoderProcess::pause() {
-    if (done_ || paused_ || stopRequested_ || process_.state() != QProcess::Running)
+    // A child that has not reported its start yet is held too: it would otherwise convert on unseen.
+    if (done_ || paused_ || stopRequested_ || process_.state() == QProcess::NotRunning ||
+        process_.processId() <= 0)
         return;
     if (::kill(pid_t(process_.processId()), SIGSTOP) == 0)
         paused_ = true;
@@ -73,7 +75,7 @@ void EncoderProcess::resume() {
     if (!paused_)
         return;
     paused_ = false;
-    if (process_.state() == QProcess::Running)
+    if (process_.state() != QProcess::NotRunning)
         ::kill(pid_t(process_.processId()), SIGCONT);
 }
 

@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -58,17 +59,41 @@ QList<QJsonObject> JsonLines(const QString& text) {
     return events;
 }
 
-// Processes whose command line names path (an encoder started from our program folder).
-int ProcessesNaming(const QString& path) {
-    int count = 0;
+// The ids of the processes whose command line names path (an encoder started from our program folder).
+QList<qint64> ProcessIdsNaming(const QString& path) {
+    QList<qint64> ids;
     const QByteArray needle = QFile::encodeName(path);
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
         if (pid.toInt() > 0 && pid.toInt() != ::getpid() && f.open(QIODevice::ReadOnly) &&
             f.readAll().contains(needle))
-            ++count;
+            ids << pid.toLongLong();
     }
-    return count;
+    return ids;
+}
+
+int ProcessesNaming(const QString& path) {
+    return int(ProcessIdsNaming(path).size());
+}
+
+// The state letter of a process in /proc/<pid>/stat ("R", "S", "T"...), empty when it is gone.
+QString ProcessState(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    return QString::fromLatin1(text.mid(text.lastIndexOf(')') + 2, 1));
+}
+
+// Reads the process's output into seen until it holds text; false when that takes longer than ms.
+bool WaitForOutput(QProcess& process, QByteArray& seen, const QByteArray& text, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!seen.contains(text) && clock.elapsed() < ms) {
+        process.waitForReadyRead(200);
+        seen += process.readAllStandardOutput();
+    }
+    return seen.contains(text);
 }
 
 } // namespace
@@ -118,27 +143,21 @@ class TestCli : public QObject {
         return dir;
     }
 
-    // Starts a long conversion and returns once the encoder reports progress.
-    bool startLongRun(QProcess& process) {
-        static const QString longClip =
-            MakeClip(work_.filePath("clips"), "long.mp4", 30.0, {"-s", "640x480"});
-        if (longClip.isEmpty())
+    // Starts a long conversion (of clips/<name>, a clip of `seconds`, then clips/a.mp4) and returns
+    // once the encoder reports progress.
+    bool startLongRun(QProcess& process, const QString& name = QStringLiteral("long.mp4"),
+                      double seconds = 30.0) {
+        if (!QFileInfo::exists(work_.filePath("clips/" + name)) &&
+            MakeClip(work_.filePath("clips"), name, seconds, {"-s", "640x480"}).isEmpty())
             return false;
         freshDir("out");
         // A large frame size keeps the encoder busy long enough to be interrupted.
         startCli(process, {"-p", kProfile, "-o", "out", "--json", "--set", "Video Size=1920x1080",
-                           "clips/long.mp4", "clips/a.mp4"});
+                           "clips/" + name, "clips/a.mp4"});
         if (!process.waitForStarted())
             return false;
-        QElapsedTimer clock;
-        clock.start();
-        QByteArray seen;
-        while (!seen.contains("\"event\":\"progress\"") && clock.elapsed() < 60000) {
-            process.waitForReadyRead(200);
-            seen += process.readAllStandardOutput();
-        }
-        startedOutput_ = seen;
-        return seen.contains("\"event\":\"progress\"");
+        startedOutput_.clear();
+        return WaitForOutput(process, startedOutput_, "\"event\":\"progress\"", 60000);
     }
 
     QByteArray startedOutput_; // what the run printed until the progress
@@ -425,6 +444,48 @@ private slots:
         process.kill();
         QVERIFY(process.waitForFinished(15000));
         QTRY_COMPARE_WITH_TIMEOUT(ProcessesNaming(program_.encoderPath()), 0, 10000);
+    }
+
+    // Ctrl-Z in the middle of a task: the encoder is held and the program stops itself, as a shell
+    // expects; fg or bg (SIGCONT) lets both go on, and the run ends as if nothing had happened.
+    void stopSignalHoldsTheRun() {
+        QProcess process;
+        // Long enough to be held in the middle, short enough to be waited for on a busy machine.
+        QVERIFY(startLongRun(process, QStringLiteral("held.mp4"), 6.0));
+        const qint64 cli = process.processId();
+        const QList<qint64> encoders = ProcessIdsNaming(program_.encoderPath());
+        QCOMPARE(encoders.size(), 1);
+        const qint64 encoder = encoders.first();
+        QByteArray seen = startedOutput_;
+
+        ::kill(pid_t(cli), SIGTSTP);
+        QVERIFY2(WaitForOutput(process, seen, "\"event\":\"paused\"", 30000), seen.constData());
+        QTRY_COMPARE_WITH_TIMEOUT(ProcessState(cli), QStringLiteral("T"), 30000);
+        // A stop reaches every thread of the encoder in its own time.
+        QTRY_COMPARE_WITH_TIMEOUT(ProcessState(encoder), QStringLiteral("T"), 10000);
+
+        ::kill(pid_t(cli), SIGCONT);
+        QVERIFY2(WaitForOutput(process, seen, "\"event\":\"resumed\"", 30000), seen.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(ProcessState(encoder) != QLatin1String("T"), 30000);
+        QVERIFY(process.waitForFinished(180000));
+        seen += process.readAllStandardOutput();
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+        QCOMPARE(FilesBelow(work_.filePath("out")), (QStringList{"a.mp4", "held.mp4"}));
+
+        QList<QJsonObject> held;
+        const QList<QJsonObject> events = JsonLines(QString::fromUtf8(seen));
+        for (const QJsonObject& e : events) {
+            if (e["event"] == "paused" || e["event"] == "resumed")
+                held << e;
+        }
+        QCOMPARE(held.size(), 2);
+        QCOMPARE(held[0]["event"].toString(), QStringLiteral("paused"));
+        QCOMPARE(held[1]["event"].toString(), QStringLiteral("resumed"));
+        // The clock stood still meanwhile.
+        QCOMPARE(held[1]["elapsed"].toInteger(), held[0]["elapsed"].toInteger());
+        QCOMPARE(events.last()["exit-status"].toInt(), 0);
+        QCOMPARE(events.last()["complete"].toInt(), 2);
     }
 
     // A pipe, a link to a device or an oversized file at one of the user's own paths: the program

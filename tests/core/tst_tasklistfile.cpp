@@ -91,6 +91,7 @@ void TestTaskListFile::roundTripKeepsEveryTextButConverting() {
               kStatusComplete),
         Saved(QStringLiteral("/v/Ünïcödé 映画 🎬.mov"), kStatusFailed, QStringLiteral("line 1\r\nline 2")),
         Saved(QStringLiteral("/v/running.avi"), kStatusConverting),
+        Saved(QStringLiteral("/v/held.avi"), kStatusPaused),
         Saved(QStringLiteral("/v/stopped.avi"), kStatusStop),
         Bare(QStringLiteral("/v/all empty.avi")),
     };
@@ -100,8 +101,8 @@ void TestTaskListFile::roundTripKeepsEveryTextButConverting() {
     QCOMPARE(back.tasks.size(), tasks.size());
     for (int i = 0; i < tasks.size(); ++i) {
         QStringList expected = Texts(tasks[i]);
-        if (tasks[i].rec.StatusText == kStatusConverting)
-            expected[3] = kStatusStop; // the program that ran it has ended
+        if (tasks[i].rec.StatusText == kStatusConverting || tasks[i].rec.StatusText == kStatusPaused)
+            expected[3] = kStatusStop; // the program that ran or held it has ended
         QCOMPARE(Texts(back.tasks[i]), expected);
     }
 
