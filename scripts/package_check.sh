@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the Debian package as a distribution would: makes it with cpack from a built tree, runs
-# lintian (pedantic; the notes it may give are overridden in the package, with the reason), validates
+# lintian (pedantic: errors, warnings, notes and pedantic remarks all fail it), validates
 # the installed desktop entry and AppStream file, unpacks the package into a throw-away root and
 # starts reelwright-cli from there.
 # Usage: scripts/package_check.sh [build-dir]   (default: build; built already)
@@ -22,7 +22,7 @@ deb=$(ls "$work"/out/reelwright_*.deb)
 version=$(dpkg-deb -f "$deb" Version)
 echo "package: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB; debug information: $(ls "$work"/out/*.ddeb | xargs -n1 basename)"
 
-# Notes and pedantic remarks fail as well; what is overridden is explained in the overrides file.
+# Notes and pedantic remarks fail as well.
 status=0
 lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$deb" >"$work/lintian.log" 2>&1 || status=$?
 grep -v '^running with root privileges' "$work/lintian.log" || true
