@@ -166,7 +166,7 @@ PreferencesResult ReadStartupPreferences(const QString& appDir, bool haveProfile
 PreferencesResult ReadProfileChoice(const QString& appDir, StoredProfileChoice* out) {
     const QString path = PreferencesFilePath(appDir);
     const bool existed = QFileInfo::exists(path);
-    TNewInifile ini(path);
+    TNewInifile ini(path, OwnFile::kPreferencesCap);
     const QString absent = QStringLiteral("\x01");
     *out = {};
     if (const QString name = ini.ReadString(kMain, kProfileName, absent); name != absent)

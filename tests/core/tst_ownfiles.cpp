@@ -23,7 +23,7 @@ namespace {
 
 using Result = OwnFile::Read::Result;
 
-enum class Reader { Preferences, Version, Profile, InputList, TaskList, TempRecord };
+enum class Reader { Preferences, ProfileChoice, Version, Profile, InputList, TaskList, TempRecord };
 
 // What one reader made of the file at its path.
 struct Outcome {
@@ -44,6 +44,7 @@ class TestOwnFiles : public QObject {
     static QString pathOf(Reader reader, const QString& app, const QString& scratch) {
         switch (reader) {
         case Reader::Preferences:
+        case Reader::ProfileChoice:
             return PreferencesFilePath(app);
         case Reader::Version:
             return app + QStringLiteral("Preferences.ini");
@@ -62,6 +63,7 @@ class TestOwnFiles : public QObject {
     static qint64 capOf(Reader reader) {
         switch (reader) {
         case Reader::Preferences:
+        case Reader::ProfileChoice:
         case Reader::Version:
             return OwnFile::kPreferencesCap;
         case Reader::Profile:
@@ -84,6 +86,13 @@ class TestOwnFiles : public QObject {
             GeneralSettings settings;
             out.report = ReadGeneralSettings(app, &settings).error;
             out.refusedToWrite = !WritePreferences(app, 0, settings).ok;
+            break;
+        }
+        case Reader::ProfileChoice: {
+            StoredProfileChoice stored;
+            out.report = ReadProfileChoice(app, &stored).error;
+            if (stored.name || stored.index)
+                out.report = QStringLiteral("a choice was read");
             break;
         }
         case Reader::Version:
@@ -177,10 +186,13 @@ private slots:
         QTest::addColumn<Reader>("reader");
         QTest::addColumn<HostileFile>("kind");
         QTest::addColumn<bool>("staysInPlace");
-        const QList<QPair<const char*, Reader>> readers = {
-            {"preferences", Reader::Preferences}, {"version", Reader::Version},
-            {"profile", Reader::Profile},         {"input list", Reader::InputList},
-            {"task list", Reader::TaskList},      {"temporary record", Reader::TempRecord}};
+        const QList<QPair<const char*, Reader>> readers = {{"preferences", Reader::Preferences},
+                                                           {"profile choice", Reader::ProfileChoice},
+                                                           {"version", Reader::Version},
+                                                           {"profile", Reader::Profile},
+                                                           {"input list", Reader::InputList},
+                                                           {"task list", Reader::TaskList},
+                                                           {"temporary record", Reader::TempRecord}};
         const QList<QPair<const char*, HostileFile>> kinds = {{"pipe", HostileFile::Pipe},
                                                               {"link to /dev/zero", HostileFile::DeviceLink},
                                                               {"oversized", HostileFile::Oversized}};
@@ -214,7 +226,8 @@ private slots:
                  qPrintable(out.report));
         QCOMPARE(Fingerprint(path) == before, staysInPlace);
         // What is not a regular file is never written onto, by any reader that writes.
-        if (kind != HostileFile::Oversized && reader != Reader::Version && reader != Reader::InputList)
+        if (kind != HostileFile::Oversized && reader != Reader::Version && reader != Reader::InputList &&
+            reader != Reader::ProfileChoice)
             QVERIFY(out.refusedToWrite);
     }
 };

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVariant>
 
 #include <memory>
 
@@ -161,6 +162,57 @@ private slots:
         QVERIFY(ReadGeneralSettings(appDir_, &general).ok);
         QCOMPARE(general.outputPath, s.outputPath);
         QCOMPARE(general.exit, true);
+    }
+
+    // The chosen profile is kept by its name beside its index; a name the format cannot hold comes
+    // back whole, and a key that is not there comes back as nothing rather than a guess.
+    void profileChoiceComesBackWhole_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "MP4 - H.264 AAC";
+        QTest::newRow("[ and %") << "Clips [2024] at 100%";
+        QTest::newRow("looks escaped already") << "odd %5B%25 name";
+    }
+    void profileChoiceComesBackWhole() {
+        QFETCH(QString, name);
+        GeneralSettings s;
+        s.outputPath = "/v/";
+        QVERIFY(WritePreferences(appDir_, 4, s, name).ok);
+        QVERIFY(!fileText().mid(6).contains('['));
+        StoredProfileChoice stored;
+        QVERIFY(ReadProfileChoice(appDir_, &stored).ok);
+        QCOMPARE(stored.name, std::optional<QString>(name));
+        QCOMPARE(stored.index, std::optional<int>(4));
+        GeneralSettings general;
+        QVERIFY(ReadGeneralSettings(appDir_, &general).ok);
+        QCOMPARE(general.outputPath, s.outputPath);
+    }
+
+    void profileChoiceKeysThatAreNotThere_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QVariant>("name"); // invalid: nothing
+        QTest::addColumn<QVariant>("index");
+        QTest::newRow("no file") << QByteArray() << QVariant() << QVariant();
+        QTest::newRow("an older build's file")
+            << QByteArray("[Main]\r\nProfile=2\r\n") << QVariant() << QVariant(2);
+        QTest::newRow("index no number")
+            << QByteArray("[Main]\r\nProfile Name=x\r\nProfile=two\r\n") << QVariant("x") << QVariant();
+        QTest::newRow("empty name") << QByteArray("[Main]\r\nProfile Name=\r\nProfile=-1\r\n") << QVariant("")
+                                    << QVariant(-1);
+    }
+    void profileChoiceKeysThatAreNotThere() {
+        QFETCH(QByteArray, file);
+        QFETCH(QVariant, name);
+        QFETCH(QVariant, index);
+        if (!file.isEmpty())
+            writeFile(file);
+        StoredProfileChoice stored;
+        stored.name = "stale";
+        stored.index = 9;
+        QVERIFY(ReadProfileChoice(appDir_, &stored).ok);
+        QCOMPARE(stored.name.has_value(), name.isValid());
+        QCOMPARE(stored.name.value_or(QString()), name.toString());
+        QCOMPARE(stored.index.has_value(), index.isValid());
+        QCOMPARE(stored.index.value_or(0), index.toInt());
     }
 
     void defaultSection_data() {

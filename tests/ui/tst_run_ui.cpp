@@ -2,6 +2,7 @@
 // fake encoder, Stop, failures, the completion actions in order, closing during a run, and one run
 // with the real encoder that honours a task's new name and clip.
 #include "app/probeclient.h"
+#include "app/runsession.h"
 #include "app/ui/mainform.h"
 #include "profiles/ui/valuelisteditor.h"
 #include "settings/ui/settingform.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -398,6 +400,34 @@ private slots:
             QVERIFY(w.form->tbtnStart->isEnabled());
             QVERIFY(w.form->tbtnAddFile->isEnabled());
         }
+    }
+
+    // What the settings dialog changed counts for the run even after Cancel: outputs are renamed instead
+    // of written over, two tasks convert at once, and the folder opens at the end.
+    void cancelledDialogStillGovernsTheRun() {
+        auto env = useScript({"touch-output", "progress 10 5 100"});
+        Window w;
+        w.open();
+        w.addTasks({"a.avi", "b.avi", "c.avi"});
+        QVERIFY(WriteBytes(w.out + QStringLiteral("a.mp4"), "kept"));
+        TSettingForm* dlg = w.form->SettingForm;
+        w.form->tbtnSettingClick();
+        dlg->rdbRename->click();
+        dlg->spnSimultaneousTasks->setValue(2);
+        dlg->chkOpenDir->click();
+        dlg->btnCancel->click();
+
+        int running = 0, most = 0;
+        connect(w.form->session(), &RunSession::taskStarted, this, [&] { most = qMax(most, ++running); });
+        connect(w.form->session(), &RunSession::taskFinished, this, [&] { --running; });
+        QSignalSpy ended(w.form.get(), &TMainForm::runEnded);
+        w.form->tbtnStartClick();
+        QVERIFY(ended.wait(30000));
+        QCOMPARE(most, 2);
+        QCOMPARE(w.outputs(), (QStringList{"a.mp4", "a_1.mp4", "b.mp4", "c.mp4"}));
+        QCOMPARE(ReadBytes(w.out + QStringLiteral("a.mp4")), QByteArray("kept"));
+        QCOMPARE(w.desktop.events,
+                 (QStringList{"message:The coversion is completed successfully.", "open:" + w.out}));
     }
 
     void startFailureMarksRowFailed() {

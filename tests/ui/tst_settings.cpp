@@ -4,12 +4,14 @@
 #include "profiles/newinifile.h"
 #include "profiles/ui/gridsection.h"
 #include "profiles/ui/valuelisteditor.h"
+#include "settings/appsettings.h"
 #include "settings/preferences.h"
 #include "settings/ui/settingform.h"
 #include "settings/userfiles.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -65,6 +67,24 @@ void editValue(ValueListEditor* grid, const QString& key, const QString& value) 
 
 QString gridValue(ValueListEditor* grid, const QString& key) {
     return grid->model()->valueOf(key);
+}
+
+// The general settings but the output folder, which reaches the settings only with OK.
+bool SameFlags(GeneralSettings a, GeneralSettings b) {
+    a.outputPath = b.outputPath;
+    return a.synMode == b.synMode && a.openDir == b.openDir && a.exit == b.exit && a.turnoff == b.turnoff &&
+           a.overwrite == b.overwrite && a.simultaneousTasks == b.simultaneousTasks &&
+           a.includeSubfolders == b.includeSubfolders;
+}
+
+// What a user does to one control of the General page: a click, or a choice of value.
+void operate(QWidget* control, int value) {
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        button->click();
+    else if (auto* combo = qobject_cast<QComboBox*>(control))
+        combo->setCurrentIndex(value);
+    else if (auto* spin = qobject_cast<QSpinBox*>(control))
+        spin->setValue(value);
 }
 
 } // namespace
@@ -194,7 +214,8 @@ private slots:
         QCOMPARE(iniValue(p.ini(), "Main", "Simultaneous Tasks"), QStringLiteral("3"));
         p.form->tbtnSettingClick();
         spin->setValue(2);
-        dlg->btnCancel->click(); // the control is the live setting, written at exit
+        dlg->btnCancel->click(); // the setting changed with the control, written at exit
+        QCOMPARE(p.form->settings()->simultaneousTasks(), 2);
         p.closeMain();
         QCOMPARE(iniValue(p.ini(), "Main", "Simultaneous Tasks"), QStringLiteral("2"));
         p.form.reset();
@@ -222,6 +243,46 @@ private slots:
         p.closeMain();
         p.form.reset();
         QVERIFY(p.start()->chkSubfolders->isChecked());
+    }
+
+    // Each control of the General page edits the settings object as it changes, so Cancel keeps the
+    // change (and a run reads it); a change of the object shows in the controls.
+    void controlsEditTheSettings_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("value"); // for a choice; a button is clicked
+        QTest::newRow("not overwrite") << "rdbRename" << 0;
+        QTest::newRow("open the folder") << "chkOpenDir" << 0;
+        QTest::newRow("exit") << "chkExit" << 0;
+        QTest::newRow("turn off") << "chkTurnoff" << 0;
+        QTest::newRow("synchronization") << "cmbSyn" << 2;
+        QTest::newRow("three tasks") << "spnSimultaneousTasks" << 3;
+        QTest::newRow("back to automatic") << "spnSimultaneousTasks" << 0;
+        QTest::newRow("subfolders") << "chkSubfolders" << 0;
+    }
+    void controlsEditTheSettings() {
+        QFETCH(QString, control);
+        QFETCH(int, value);
+        Program p;
+        // A stored state the rows can each move away from.
+        QVERIFY(writeAll(p.ini(), "[Main]\r\nSimultaneous Tasks=5\r\n"));
+        TSettingForm* dlg = p.start();
+        AppSettings* settings = p.form->settings();
+        const GeneralSettings before = settings->general();
+        QCOMPARE(before.simultaneousTasks, 5);
+        QVERIFY(SameFlags(dlg->shownGeneralSettings(), before));
+
+        p.form->tbtnSettingClick();
+        QWidget* widget = dlg->TabSheet1->findChild<QWidget*>(control);
+        QVERIFY(widget);
+        operate(widget, value);
+        dlg->btnCancel->click();
+        QVERIFY(!SameFlags(settings->general(), before));
+        QVERIFY(SameFlags(settings->general(), dlg->shownGeneralSettings()));
+        QCOMPARE(settings->outputFolder(), before.outputPath);
+
+        // The other way: the object changed elsewhere (a later start, Load Default) shows at once.
+        settings->setGeneral(before);
+        QVERIFY(SameFlags(dlg->shownGeneralSettings(), before));
     }
 
     void storedFolderAndStaleProfileIndex() {
@@ -280,9 +341,15 @@ private slots:
             QCOMPARE(dlg->edtOutputDir->text(), QStringLiteral("/typed/"));
         }
 
-        // Cancel restores nothing: the controls are the live settings and are written at exit.
+        // Cancel restores nothing: the settings changed with the controls and are written at exit.
         dlg->btnCancel->click();
         QCOMPARE(p.form->edtOutputdir->text(), DefaultOutputFolder());
+        const AppSettings* settings = p.form->settings();
+        QCOMPARE(settings->openDir(), !answer);
+        QCOMPARE(settings->exitWhenDone(), !answer);
+        QCOMPARE(settings->synMode(), answer ? 0 : 2);
+        QCOMPARE(settings->overwrite(), answer);
+        QCOMPARE(settings->outputFolder(), DefaultOutputFolder());
         QCOMPARE(readAll(p.ini()), before);
         p.closeMain();
         QCOMPARE(iniValue(p.ini(), "Main", "Auto Open Dir"), answer ? "0" : "1");
