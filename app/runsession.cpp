@@ -4,7 +4,7 @@
 #include "app/probeclient.h"
 #include "app/taskcommand.h"
 
-#include <QSet>
+#include <QHash>
 #include <QTimer>
 
 #include <algorithm>
@@ -30,7 +30,7 @@ struct RunSession::Impl {
     Mode mode = Mode::Idle;
     bool engineStarted = false;
     QVector<Incoming> incoming; // in the order they came, not handed to the engine yet
-    QSet<QString> answered;     // sources a probe answered for here: not asked again
+    QHash<QString, ProbeResult> answered; // what the probes answered here: not asked again
     quint64 generation = 0;
 
     Impl(RunSession* owner, ProbeClient* prober) : q(owner), shared(prober) {}
@@ -55,7 +55,9 @@ struct RunSession::Impl {
             // Nothing is converted with a length that is not known yet.
             if (prober()->isPending(path)) {
                 entry.waiting = true;
-            } else if (entry.task.awaitsProbeFields() && !answered.contains(path)) {
+            } else if (entry.task.awaitsProbeFields() && answered.contains(path)) {
+                ApplyProbeResult(entry.task, answered.value(path));
+            } else if (entry.task.awaitsProbeFields()) {
                 entry.waiting = true;
                 prober()->probe(path);
             }
@@ -64,7 +66,7 @@ struct RunSession::Impl {
     }
 
     void onProbed(const QString& path, const ProbeResult& result) {
-        answered.insert(path);
+        answered.insert(path, result);
         if (mode == Mode::Idle)
             return;
         bool changed = false;

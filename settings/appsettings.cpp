@@ -11,7 +11,9 @@ template <typename T> void AppSettings::assign(T& field, const T& value) {
     emit changed();
 }
 
-void AppSettings::setGeneral(const GeneralSettings& values) {
+void AppSettings::setGeneral(const GeneralSettings& given) {
+    GeneralSettings values = given;
+    values.simultaneousTasks = qBound(kAutomaticTasks, given.simultaneousTasks, kMaxSimultaneousTasks);
     const GeneralSettings& v = values_;
     const bool same = v.outputPath == values.outputPath && v.synMode == values.synMode &&
                       v.openDir == values.openDir && v.exit == values.exit && v.turnoff == values.turnoff &&
@@ -20,7 +22,6 @@ void AppSettings::setGeneral(const GeneralSettings& values) {
     if (same)
         return;
     values_ = values;
-    values_.simultaneousTasks = qBound(kAutomaticTasks, values.simultaneousTasks, kMaxSimultaneousTasks);
     emit changed();
 }
 
