@@ -63,10 +63,6 @@ install(FILES data/icons/reelwright.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/ico
 install(FILES data/icons/reelwright.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps
         RENAME ${rw_app_id}.png)
 
-# What lintian rightly flags but does not apply here, each with the reason.
-install(FILES data/package/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-        RENAME reelwright)
-
 # cpack -G DEB: a package for /usr that pulls in the encoder and the preview's plugins. The
 # executables go in stripped; their debug information goes into reelwright-dbgsym.
 set(CPACK_PACKAGE_NAME reelwright)
