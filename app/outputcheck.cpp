@@ -46,6 +46,11 @@ bool IsOutputWriteError(const QString& record) {
         QStringLiteral("No space left on device|Disk quota exceeded|File too large|Error writing trailer|"
                        "Error closing file|Input/output error|av_interleaved_write_frame\\(\\)"),
         QRegularExpression::CaseInsensitiveOption);
+    // The file headers and the indented listings (tags, streams) quote names and tags the user chose,
+    // which may hold any words: they never report a failed write.
+    if (record.isEmpty() || record.at(0).isSpace() || record.startsWith(QLatin1String("Input #")) ||
+        record.startsWith(QLatin1String("Output #")))
+        return false;
     return pattern.match(record).hasMatch();
 }
 

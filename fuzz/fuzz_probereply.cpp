@@ -1,15 +1,76 @@
 // The prober's replies as the client reads them, and the requests it writes: any line is parsed or
-// refused without a crash, its stream facts make sound switches, and any path travels through a
-// request and back in a reply intact.
+// refused without a crash, its stream facts make sound switches, a reply to the check of a finished
+// output is judged by what it says, and any path travels through a request and back in a reply intact.
 
 #include "fuzzsupport.h"
 
+#include "app/outputcheck.h"
 #include "app/probeclient.h"
 #include "app/streamfacts.h"
+#include "app/tasktext.h"
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstdint>
+
+namespace {
+
+// The reply as the check of a finished output, judged against a few tasks: its verdict follows from
+// what the reply says, and an output that passes a longer task passes a shorter one.
+void JudgeAsCheck(const ProbeReply& reply) {
+    ProbeResult checked;
+    checked.LengthText = reply.length;
+    checked.SizeText = reply.size;
+    checked.StreamsText = reply.streams;
+    const QVector<StreamFact> facts = ParseStreamFacts(reply.streams);
+    const auto holds = [&facts](char16_t type) {
+        return std::any_of(facts.begin(), facts.end(),
+                           [type](const StreamFact& f) { return f.type == type; });
+    };
+    const double length = TimeToSeconds(reply.length);
+    const QString output = QStringLiteral("/o/.a.partial-k2m9x0qa");
+    const QStringList kinds[] = {
+        {}, {QStringLiteral("-an")}, {QStringLiteral("-vn")}, {QStringLiteral("-vn"), QStringLiteral("-an")}};
+    for (const QStringList& drop : kinds) {
+        for (const char* ext : {".mp4", ".mpg"}) {
+            bool passedLonger = false;
+            for (const double seconds : {3600.0, 10.0, 1.0, -1.0}) {
+                const QStringList arguments = QStringList{"-y", "-i", "/v/in.mkv", "-c:v", "libx264"} + drop +
+                                              QStringList{output + ext};
+                // The reply's streams stand for the source's as well, and then for none known.
+                for (const QString& source : {reply.streams, QString()}) {
+                    const OutputExpectation expected =
+                        ExpectedOutput(arguments, source, seconds, QLatin1String(ext));
+                    const QString problem = OutputProblem(expected, checked, reply.error);
+                    if (!reply.error.isEmpty()) {
+                        FUZZ_CHECK(problem.startsWith(QLatin1String("The output cannot be read back (")));
+                        continue;
+                    }
+                    // Nothing asked for but a track, and no length: any track will do.
+                    if (drop.size() == 2 && seconds < 0)
+                        FUZZ_CHECK(problem.isEmpty() == (holds(u'v') || holds(u'a')));
+                    if (!problem.isEmpty()) {
+                        FUZZ_CHECK(problem.startsWith(QLatin1String("The output")) &&
+                                   problem.endsWith(u'.'));
+                        FUZZ_CHECK(!(passedLonger && source == reply.streams));
+                        continue;
+                    }
+                    if (source == reply.streams)
+                        passedLonger = true;
+                    FUZZ_CHECK(holds(u'v') || holds(u'a'));
+                    FUZZ_CHECK(!expected.video || holds(u'v'));
+                    FUZZ_CHECK(!expected.audio || holds(u'a'));
+                    if (expected.seconds > 0)
+                        FUZZ_CHECK(length >= expected.seconds - LengthTolerance(expected.seconds,
+                                                                                expected.lengthIsEstimated));
+                }
+            }
+        }
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -29,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(extra.isEmpty() || (extra.startsWith(u' ') && !extra.contains(QLatin1String("  ")) &&
                                            !extra.contains(u'"')));
         }
+        JudgeAsCheck(*reply);
     }
 
     // Any bytes as a path: newlines, blanks, NUL, bytes that are not UTF-8.

@@ -54,6 +54,9 @@ printf 'Hframe=  10 fps=0.0 q=2.0 size=       1kB time=00:00:00.40 bitrate=  20.
 printf 'R 2f762f612e6d7034 30303a30303a30332e3030 20333230783234302028534152203a3129 - 763a2d3a683236343a20733a623a6476645f7375627469746c653a646575' > "$out/fuzz_probereply/reply"
 printf 'R - - - 696e76616c6964 -' > "$out/fuzz_probereply/empty-path"
 printf 'R 2f762f0a0aff.mp4 zz - - -' > "$out/fuzz_probereply/bad-hex"
+# Replies to the check of a finished output: whole, and cut short on a full disk.
+printf 'R 2f6f2f2e612e7061727469616c2d6b326d39783071612e6d7034 30303a30303a30322e3936 - - 763a2d3a683236343a20613a2d3a6161633a' > "$out/fuzz_probereply/check"
+printf 'R 2f6f2f2e612e7061727469616c2d6b326d39783071612e6d7034 30303a30303a30312e3230 - 72656164696e672073746f70706564206265666f72652074686520656e643a20456e64206f662066696c65 763a2d3a683236343a756e64' > "$out/fuzz_probereply/check-cut-short"
 printf '{\n"format": "reelwright task list",\n"version": 1,\n"tasks": [\n{"InputFile": "/v/a.avi", "LengthText": "00:00:10.00", "SizeText": " 320x240", "StatusText": "Converting", "NewFileName": "a", "OutputExt": ".mp4", "StartTimeText": "00:00:00.0", "EndTimeText": "00:00:10.00", "ClipLengthText": "00:00:10.00", "ClipStartText": "00:00:00.0", "ClipEndText": "00:00:10.00", "StatusTip": "why\\nit failed", "Subfolder": "Season 1/"},\n{"InputFile": "/v/b\\u00e9.avi", "StatusText": "Complete"}\n]\n}\n' > "$out/fuzz_tasklist/list"
 printf '{"format":"reelwright task list","version":2,"tasks":[]}' > "$out/fuzz_tasklist/newer"
 

@@ -16,6 +16,8 @@ private slots:
     void tempNamePattern();
     void safeSubfolder_data();
     void safeSubfolder();
+    void moveIntoPlace_data();
+    void moveIntoPlace();
 
 private:
     QString abs(const QString& rel) const { return root_->path() + u'/' + rel; }
@@ -223,6 +225,67 @@ void TestOutputNaming::safeSubfolder() {
     QFETCH(QString, text);
     QFETCH(QString, folder);
     QCOMPARE(SafeSubfolder(text), folder);
+}
+
+// What holds the final name by the time a checked output is moved there: without replace, anything at
+// all keeps it, and the output stays where it was for the next name to be tried.
+void TestOutputNaming::moveIntoPlace_data() {
+    QTest::addColumn<QString>("holder"); // what is at the final name: "", "file", "folder", "dangling link",
+                                         // "link to a file"
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<PlaceResult>("result");
+
+    QTest::newRow("free") << "" << false << PlaceResult::Done;
+    QTest::newRow("a file") << "file" << false << PlaceResult::Taken;
+    QTest::newRow("a folder") << "folder" << false << PlaceResult::Taken;
+    QTest::newRow("a dangling link") << "dangling link" << false << PlaceResult::Taken;
+    QTest::newRow("a link to a file") << "link to a file" << false << PlaceResult::Taken;
+    QTest::newRow("replace a file") << "file" << true << PlaceResult::Done;
+    QTest::newRow("replace: free") << "" << true << PlaceResult::Done;
+    QTest::newRow("replace never empties a folder") << "folder" << true << PlaceResult::Failed;
+}
+
+void TestOutputNaming::moveIntoPlace() {
+    QFETCH(QString, holder);
+    QFETCH(bool, replace);
+    QFETCH(PlaceResult, result);
+
+    const QString from = abs(QStringLiteral("out/.a.partial-abcd1234.mp4"));
+    const QString to = abs(QStringLiteral("out/a.mp4"));
+    Touch(from, "new output");
+    if (holder == QLatin1String("file"))
+        Touch(to, "earlier");
+    else if (holder == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(to));
+    else if (holder == QLatin1String("dangling link"))
+        QVERIFY(QFile::link(abs(QStringLiteral("gone.mp4")), to));
+    else if (holder == QLatin1String("link to a file"))
+        QVERIFY(QFile::link(abs(QStringLiteral("src/clip.mp4")), to));
+
+    QString error;
+    QCOMPARE(MoveIntoPlace(from, to, replace, &error), result);
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    };
+    if (result == PlaceResult::Done) {
+        QVERIFY(!QFileInfo::exists(from));
+        QCOMPARE(bytes(to), QByteArray("new output"));
+        return;
+    }
+    // The output waits under its temporary name, and the holder is as it was.
+    QCOMPARE(bytes(from), QByteArray("new output"));
+    if (result == PlaceResult::Failed)
+        QVERIFY(!error.isEmpty());
+    if (holder == QLatin1String("file"))
+        QCOMPARE(bytes(to), QByteArray("earlier"));
+    else if (holder == QLatin1String("folder"))
+        QVERIFY(QFileInfo(to).isDir() && QDir(to).isEmpty());
+    else if (holder == QLatin1String("dangling link"))
+        QVERIFY(QFileInfo(to).isSymLink() && !QFileInfo::exists(to));
+    else
+        QCOMPARE(bytes(to), QByteArray("x"));
+    QCOMPARE(bytes(abs(QStringLiteral("src/clip.mp4"))), QByteArray("x"));
 }
 
 QTEST_APPLESS_MAIN(TestOutputNaming)
