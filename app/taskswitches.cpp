@@ -118,7 +118,7 @@ void FitPicture(Args& args, const QString& profileExt, const QVector<StreamFact>
     const QString codec = args.value(kVideoCodec);
     if (codec.isEmpty() || args.has(QStringLiteral("-vn")))
         return;
-    QStringList front;
+    QStringList front, tags;
     const StreamFact* picture = Picture(facts);
     if (picture && picture->isHdr()) {
         const QString format = args.value({"-pix_fmt"});
@@ -134,13 +134,15 @@ void FitPicture(Args& args, const QString& profileExt, const QVector<StreamFact>
                 args.joinList(QStringLiteral("-x265-params"), levels.join(u':'));
         } else {
             front << ToneMapFilter(picture->transfer, picture->primaries, picture->matrix);
-            args.add({"-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709"});
+            tags = {"-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709"};
         }
     }
     if (profileExt.compare(QLatin1String(".gif"), Qt::CaseInsensitive) == 0)
         front << kSquarePixels;
     if (!front.isEmpty())
         args.joinFilter(kVideoFilter, front.join(u','), true);
+    if (!tags.isEmpty())
+        args.add(tags);
 }
 
 void FitSound(Args& args) {
