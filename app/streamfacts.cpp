@@ -123,6 +123,8 @@ bool ReadFacts(const QString& text, StreamFact& fact) {
             fact.dolbyVision = Number(value, 0, 99, -1);
         else if (key == u"ch")
             fact.channels = Number(value, 1, 64, 0);
+        else if (key == u"dec")
+            fact.decoder = IsCodecName(value) ? value : QString();
         else if (key == u"frames")
             fact.noFrames = value == u"0";
     }
@@ -143,6 +145,7 @@ QString FactsText(const StreamFact& f) {
     add("cll", f.light);
     add("dovi", f.dolbyVision >= 0 ? QString::number(f.dolbyVision) : QString());
     add("ch", f.channels > 0 ? QString::number(f.channels) : QString());
+    add("dec", f.decoder);
     add("frames", f.noFrames ? QStringLiteral("0") : QString());
     return items.join(u',');
 }
@@ -203,7 +206,21 @@ QString MissingTrackReason(const QString& switches, const QString& facts) {
     return {};
 }
 
-QString StreamSwitches(const QString& switches, const QString& profileExt, const QString& facts) {
+QString InputSwitches(const QString& facts) {
+    QString out;
+    int subtitle = 0;
+    for (const StreamFact& f : ParseStreamFacts(facts)) {
+        if (f.type != u's')
+            continue;
+        if (f.kind == u'u' && !f.decoder.isEmpty())
+            out += QStringLiteral(" -c:s:%1 %2").arg(subtitle).arg(f.decoder);
+        ++subtitle;
+    }
+    return out;
+}
+
+QString StreamSwitches(const QString& switches, const QString& profileExt, const QString& facts,
+                       bool inputDecoders) {
     const QVector<StreamFact> streams = ParseStreamFacts(facts);
     if (streams.isEmpty())
         return {};
@@ -255,7 +272,8 @@ QString StreamSwitches(const QString& switches, const QString& profileExt, const
             if (!allSubtitles)
                 continue;
             const bool copied = f.kind == u'b' && mkv && MkvCarries(f.codec);
-            if (f.kind == u't' || copied) {
+            const bool text = f.kind == u't' || (inputDecoders && f.kind == u'u' && !f.decoder.isEmpty());
+            if (text || copied) {
                 if (copied)
                     out += QStringLiteral(" -c:s:%1 copy").arg(subtitleOut);
                 language(QStringLiteral("s:%1").arg(subtitleOut), f.language);

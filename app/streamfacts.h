@@ -26,6 +26,8 @@ struct StreamFact {
     QString light = {};     // video: content light level, "largest/frame average" in cd/m2
     int dolbyVision = -1;   // video: the Dolby Vision profile, -1 when none
     int channels = 0;       // audio: channels, 0 when unknown
+    QString decoder = {};   // a stream of a codec the file's reader does not know: the decoder that
+                            // reads it when named before the input (InputSwitches), e.g. "webvtt"
     bool noFrames = false;  // the file holds no frame at all, only its headers
 
     bool operator==(const StreamFact&) const = default;
@@ -34,7 +36,7 @@ struct StreamFact {
 
 // The prober's text: one "<type>:<kind>:<codec>:<language>[:<facts>]" per stream, in the file's
 // order, separated by blanks, facts being "key=value" items joined by commas (trc, pri, mat, bits,
-// md, cll, dovi, ch, frames; keys of later builds are passed over). A text with an item that does not
+// md, cll, dovi, ch, dec, frames; keys of later builds are passed over). A text with an item that does not
 // read so gives no facts at all: the places of the others would be uncertain. A codec, language or
 // fact whose value does not read so is left unknown.
 QVector<StreamFact> ParseStreamFacts(const QString& text);
@@ -42,8 +44,15 @@ QString StreamFactsText(const QVector<StreamFact>& facts);
 
 // The switches (each with its leading blank) added after the profile's switches for a source with
 // these facts. Only a profile that maps every audio track ("-map 0:a?") or every subtitle track
-// ("-map 0:s?") gets any.
-QString StreamSwitches(const QString& switches, const QString& profileExt, const QString& facts);
+// ("-map 0:s?") gets any. A subtitle that only a named decoder reads is kept as text when
+// inputDecoders says the command names that decoder before the input (InputSwitches), and left out
+// otherwise.
+QString StreamSwitches(const QString& switches, const QString& profileExt, const QString& facts,
+                       bool inputDecoders = false);
+
+// The switches that go before the input ("-c:s:N webvtt"): a decoder for each stream the file's
+// reader does not know but a decoder reads. Empty when there is none.
+QString InputSwitches(const QString& facts);
 
 // These switches also leave out every audio, video or subtitle stream the encoder cannot decode, where
 // the profile maps all of that type or the first video stream, and drop the sound of a profile that

@@ -11,6 +11,8 @@ namespace {
 // The layouts Opus's surround mapping takes, largest first (the encoder's names: "5.1" has its
 // surround speakers at the back).
 const QString kOpusLayouts = QStringLiteral("aformat=channel_layouts=7.1|6.1|5.1|5.0|quad|3.0|stereo|mono");
+// SVT-AV1 refuses a picture narrower or lower than 64 pixels: such a one gets a black border.
+const QString kSvtSmallest = QStringLiteral("pad=max(iw\\,64):max(ih\\,64):(ow-iw)/2:(oh-ih)/2");
 // Each pixel as wide as it is high; the height stays, so interlaced lines keep their places.
 const QString kSquarePixels = QStringLiteral("scale=iw*sar:ih,setsar=1");
 
@@ -141,6 +143,8 @@ void FitPicture(Args& args, const QString& profileExt, const QVector<StreamFact>
         front << kSquarePixels;
     if (!front.isEmpty())
         args.joinFilter(kVideoFilter, front.join(u','), true);
+    if (codec == u"libsvtav1")
+        args.joinFilter(kVideoFilter, kSvtSmallest, false);
     if (!tags.isEmpty())
         args.add(tags);
 }
@@ -177,7 +181,8 @@ int PixelFormatBits(const QString& pixelFormat) {
     return m.hasMatch() ? m.captured(1).toInt() : 8;
 }
 
-QString TaskSwitches(const QString& switches, const QString& profileExt, const QString& facts) {
+QString TaskSwitches(const QString& switches, const QString& profileExt, const QString& facts,
+                     bool inputDecoders) {
     Args args(switches);
     const QString rate = args.value({"-b:v"});
     if (!rate.isEmpty() && rate != u"0")
@@ -185,5 +190,5 @@ QString TaskSwitches(const QString& switches, const QString& profileExt, const Q
     const QVector<StreamFact> streams = ParseStreamFacts(facts);
     FitPicture(args, profileExt, streams);
     FitSound(args);
-    return args.text(switches) + StreamSwitches(switches, profileExt, facts);
+    return args.text(switches) + StreamSwitches(switches, profileExt, facts, inputDecoders);
 }

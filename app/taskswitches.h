@@ -5,6 +5,7 @@
 //   the profile's own video filter chain (the encoder takes only the last "-vf"); an output that
 //   keeps 10 bits keeps the HDR tags, and an HEVC one also the mastering display and light levels.
 // - A GIF has no field for the pixels' shape, so non-square pixels are scaled square first.
+// - SVT-AV1 takes no picture smaller than 64x64: a smaller one is padded to that.
 // - Opus takes surround sound only in the channel orders of its surround mapping, so the sound is
 //   brought into the nearest of those (5.1 with side speakers becomes 5.1 with back speakers).
 // - A bit rate chosen in the profile asks for a size, not a quality: a constant quality ("-crf")
@@ -21,4 +22,6 @@ QString ToneMapFilter(const QString& transfer, const QString& primaries, const Q
 // The bits a sample of the named pixel format holds ("yuv420p10le" 10), 8 when it does not say.
 int PixelFormatBits(const QString& pixelFormat);
 
-QString TaskSwitches(const QString& switches, const QString& profileExt, const QString& facts);
+// inputDecoders: the command names InputSwitches(facts) before the input (see StreamSwitches).
+QString TaskSwitches(const QString& switches, const QString& profileExt, const QString& facts,
+                     bool inputDecoders = false);

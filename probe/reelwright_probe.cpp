@@ -18,9 +18,10 @@
 // colour transfer, primaries and matrix by their encoder names), bits (the depth of a sample), md
 // (mastering display: green, blue, red and white point x/y in 1/50000, then the largest and smallest
 // luminance in 1/10000 cd/m2, all joined by "/"), cll (content light level: largest/frame average),
-// dovi (the Dolby Vision profile); for audio ch (channels); for every stream frames=0 when the file
-// holds no frame at all. The mastering and light levels come from the container or, for a PQ or HLG
-// stream, from its first decoded frame.
+// dovi (the Dolby Vision profile); for audio ch (channels); for a stream of a codec the demuxer does
+// not know but a decoder reads, dec (the decoder to name before the input, "webvtt"); for every
+// stream frames=0 when the file holds no frame at all. The mastering and light levels come from the
+// container or, for a PQ or HLG stream, from its first decoded frame.
 //
 // The prober ends when its standard input closes and when the program that started it dies. It
 // never opens anything but a regular file, so a pipe or a device named like a video cannot hold it.
@@ -283,6 +284,31 @@ bool HoldsNoFrame(AVFormatContext* ic) {
     return code == AVERROR_EOF;
 }
 
+// The codec names the demuxer could not map, in the order of their streams ("Unknown/unsupported
+// AVCodecID S_TEXT/WEBVTT.").
+std::vector<std::string> UnknownCodecs(const std::string& log) {
+    static const std::string kSaid = "Unknown/unsupported AVCodecID ";
+    std::vector<std::string> names;
+    for (size_t at = log.find(kSaid); at != std::string::npos; at = log.find(kSaid, at + 1)) {
+        const size_t start = at + kSaid.size();
+        size_t end = log.find_first_of(" \n", start);
+        end = end == std::string::npos ? log.size() : end;
+        if (end > start && log[end - 1] == '.')
+            --end;
+        names.push_back(log.substr(start, end - start));
+    }
+    return names;
+}
+
+// A WebVTT track the way MKV names it now ("S_TEXT/WEBVTT", its header in the codec data) is text the
+// encoder reads once told to use its WebVTT decoder; its demuxer knows only the older names.
+bool IsWebVtt(const std::string& codecName, const AVCodecParameters* par) {
+    static const char kHeader[] = "WEBVTT";
+    const bool header =
+        par->extradata && par->extradata_size >= 6 && std::memcmp(par->extradata, kHeader, 6) == 0;
+    return codecName == "S_TEXT/WEBVTT" || header;
+}
+
 void AddFact(std::string& facts, const char* key, const std::string& value) {
     if (value.empty())
         return;
@@ -319,8 +345,9 @@ std::string VideoFacts(const AVStream* st, const HdrLevels& levels) {
     return facts;
 }
 
-std::string Streams(AVFormatContext* ic) {
+std::string Streams(AVFormatContext* ic, const std::vector<std::string>& unknownCodecs) {
     const bool empty = HoldsNoFrame(ic);
+    size_t nextUnknown = 0;
     std::vector<HdrLevels> levels(ic->nb_streams);
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
         const AVStream* st = ic->streams[i];
@@ -349,6 +376,11 @@ std::string Streams(AVFormatContext* ic) {
         out += ':';
         out += Language(st->metadata);
         std::string facts;
+        if (par->codec_id == AV_CODEC_ID_NONE) {
+            const std::string name = nextUnknown < unknownCodecs.size() ? unknownCodecs[nextUnknown++] : "";
+            if (type == 's' && IsWebVtt(name, par))
+                AddFact(facts, "dec", "webvtt");
+        }
         if (type == 'v')
             facts = VideoFacts(st, levels[i]);
         else if (type == 'a' && par->ch_layout.nb_channels > 0)
@@ -423,7 +455,12 @@ Result Probe(const std::string& path) {
     AVDictionary* options = nullptr;
     av_dict_set(&options, "scan_all_pmts", "1", 0); // as the encoder opens its inputs
     // The name is handed over for the format guess (the extension counts), not for opening.
+    // What the demuxer says while it reads the headers names the codecs it does not know.
+    gCapture.clear();
+    gCapturing = true;
     int code = avformat_open_input(&ic, path.c_str(), nullptr, &options);
+    gCapturing = false;
+    const std::vector<std::string> unknown = UnknownCodecs(gCapture);
     av_dict_free(&options);
     if (code < 0) {
         result.error = ErrorText(code);
@@ -437,7 +474,7 @@ Result Probe(const std::string& path) {
             av_dump_format(ic, 0, path.c_str(), 0);
             gCapturing = false;
             result = Cut(gCapture, path);
-            result.streams = Streams(ic);
+            result.streams = Streams(ic, unknown);
         }
         avformat_close_input(&ic);
     }

@@ -52,6 +52,9 @@ printf 'Hframe=  10 fps=0.0 q=2.0 size=       1kB time=00:00:00.40 bitrate=  20.
 # Replies of the prober (hex fields, "-" for an empty one) and a saved task list.
 printf 'R 2f762f612e6d7034 30303a30303a30332e3030 20333230783234302028534152203a3129 - 763a2d3a683236343a20733a623a6476645f7375627469746c653a646575' > "$out/fuzz_probereply/reply"
 printf 'R - - - 696e76616c6964 -' > "$out/fuzz_probereply/empty-path"
+# Facts of a later build: HDR levels, channels, an undecodable track, a file without frames.
+printf 'R 2f762f612e6d7034 - - - 763a2d3a686576633a3a7472633d736d707465323038342c7072693d6274323032302c6d61743d6274323032306e632c626974733d31302c6d643d31333235302f33343530302f373530302f333030302f33343030302f31363030302f31353633352f31363435302f31303030303030302f35302c636c6c3d313030302f3430302c646f76693d3820613a2d3a656163333a656e673a63683d3620613a753a6e6f6e653a756e643a63683d32' > "$out/fuzz_probereply/hdr"
+printf 'R 2f762f612e6d7034 - - - 763a2d3a683236343a756e643a6672616d65733d3020613a2d3a6161633a756e643a63683d312c6672616d65733d30' > "$out/fuzz_probereply/no-frames"
 printf 'R 2f762f0a0aff.mp4 zz - - -' > "$out/fuzz_probereply/bad-hex"
 printf '{\n"format": "reelwright task list",\n"version": 1,\n"tasks": [\n{"InputFile": "/v/a.avi", "LengthText": "00:00:10.00", "SizeText": " 320x240", "StatusText": "Converting", "NewFileName": "a", "OutputExt": ".mp4", "StartTimeText": "00:00:00.0", "EndTimeText": "00:00:10.00", "ClipLengthText": "00:00:10.00", "ClipStartText": "00:00:00.0", "ClipEndText": "00:00:10.00", "StatusTip": "why\\nit failed", "Subfolder": "Season 1/"},\n{"InputFile": "/v/b\\u00e9.avi", "StatusText": "Complete"}\n]\n}\n' > "$out/fuzz_tasklist/list"
 printf '{"format":"reelwright task list","version":2,"tasks":[]}' > "$out/fuzz_tasklist/newer"

@@ -61,6 +61,17 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("facts with \"%1\" are unknown").arg(item)))
                 << kAllMp4 << ".mp4" << QStringLiteral("s:b:dvd_subtitle:deu %1 s:b:xsub:").arg(item) << "";
     }
+    // A subtitle the file's reader does not know but a named decoder reads: named before the input
+    // and kept as text where the command does so, left out where it does not.
+    void decoderNamedBeforeTheInput() {
+        const QString facts = QStringLiteral("v:-:h264: s:t:ass:fra s:u:none:eng:dec=webvtt s:u:none:");
+        QCOMPARE(InputSwitches(facts), QStringLiteral(" -c:s:1 webvtt"));
+        QCOMPARE(StreamSwitches(kAllMkv, ".mkv", facts), QStringLiteral(" -map -0:s:1 -map -0:s:2"));
+        QCOMPARE(StreamSwitches(kAllMkv, ".mkv", facts, true), QStringLiteral(" -map -0:s:2"));
+        QCOMPARE(TaskSwitches(kAllMkv, ".mkv", facts, true), kAllMkv + " -map -0:s:2");
+        QCOMPARE(InputSwitches(QStringLiteral("v:-:h264: s:t:webvtt:eng")), QString());
+    }
+
     void switchesForTracks() {
         QFETCH(QString, switches);
         QFETCH(QString, ext);
@@ -183,6 +194,11 @@ private slots:
             << "v:-:h264::bits=8"
             << " -c:v gif -vf "
                "scale=iw*sar:ih,setsar=1,scale=320:-1,split[a][b];[a]palettegen[p];[b][p]paletteuse";
+        QTest::newRow("SVT-AV1: small pictures padded at the end of the chain")
+            << " -c:v libsvtav1 -vf scale=iw:ih"
+            << ".mp4"
+            << ""
+            << " -c:v libsvtav1 -vf scale=iw:ih,pad=max(iw\\,64):max(ih\\,64):(ow-iw)/2:(oh-ih)/2";
         QTest::newRow("Opus: layouts it takes, after the volume")
             << " -c:a libopus -af volume=0.5"
             << ".webm" << pq
