@@ -59,10 +59,6 @@ bool MapsAll(const QStringList& args, const QString& which) {
     return false;
 }
 
-} // namespace
-
-namespace {
-
 bool IsColourName(const QString& s) {
     if (s.isEmpty() || s.size() > 32)
         return false;
