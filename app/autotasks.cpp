@@ -3,6 +3,7 @@
 #include "app/batchrun.h"
 #include "app/encoderprocess.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cmath>
@@ -36,6 +37,23 @@ double EncoderCores(const QString& codec, const QStringList& args) {
     return 1.2;
 }
 
+// The frame area a profile scales every picture to ("scale=320x240", "scale=640:360", "-s 320x240"),
+// 0 when it keeps the source's size or says none.
+qint64 FixedFrameArea(const QStringList& args) {
+    static const QRegularExpression scale(QStringLiteral("(?:^|[,;\\]])scale=(\\d+)[x:](\\d+)(?:[:,;]|$)"));
+    static const QRegularExpression size(QStringLiteral("^(\\d+)x(\\d+)$"));
+    QRegularExpressionMatch m = scale.match(LastValue(args, {"-vf", "-filter:v"}));
+    if (!m.hasMatch())
+        m = size.match(LastValue(args, {"-s"}));
+    return m.hasMatch() ? m.captured(1).toLongLong() * m.captured(2).toLongLong() : 0;
+}
+
+// A picture no larger than 640x480 costs the encoder less than decoding and scaling the source
+// costs the rest of the task, and those do not spread over many cores (two 640x360 H.264 tasks at
+// once took 0.71 of the time of one after the other on an idle 2-core machine).
+constexpr qint64 kSmallFrame = 640 * 480;
+constexpr double kSmallFrameCores = 1.5;
+
 } // namespace
 
 double CoresOneTaskUses(const QString& switches) {
@@ -45,8 +63,11 @@ double CoresOneTaskUses(const QString& switches) {
     if (ok && threads > 0)
         return threads;
     const QString video = LastValue(args, {"-c:v", "-vcodec", "-codec:v"});
-    if (!video.isEmpty() && !args.contains(QLatin1String("-vn")))
-        return EncoderCores(video, args);
+    if (!video.isEmpty() && !args.contains(QLatin1String("-vn"))) {
+        const qint64 area = FixedFrameArea(args);
+        const double encoder = EncoderCores(video, args);
+        return area > 0 && area <= kSmallFrame ? qMin(encoder, kSmallFrameCores) : encoder;
+    }
     return 1; // the sound encoders work on one thread
 }
 

@@ -36,6 +36,12 @@ private slots:
         QTest::newRow("VP9 over rows, 16 cores") << "WebM - VP9 Opus" << 16 << 4;
         QTest::newRow("VP9 without rows, 4 cores") << " -c:v libvpx-vp9 -b:v 0 -crf 31" << 4 << 2;
         QTest::newRow("x264, 64 cores: the most the batch runs") << "MP4 - H.264 AAC" << 64 << 4;
+        QTest::newRow("x264 into 320x240 (3GP), 2 cores") << "3GP - H.264 AAC Mobile" << 2 << 2;
+        QTest::newRow("x264 into 640x360, 2 cores")
+            << " -c:v libx264 -vf yadif,scale=640x360:flags=lanczos" << 2 << 2;
+        QTest::newRow("x264 into 1280x720, 2 cores") << " -c:v libx264 -vf scale=1280x720" << 2 << 1;
+        QTest::newRow("x264 with -s 320x240, 2 cores") << " -c:v libx264 -s 320x240" << 2 << 2;
+        QTest::newRow("x264 at the source's size") << " -c:v libx264 -vf scale=iw:ih" << 2 << 1;
         QTest::newRow("GIF, 2 cores") << "GIF - Animated" << 2 << 2;
         QTest::newRow("Theora, 2 cores") << "OGV - Theora Vorbis" << 2 << 2;
         QTest::newRow("Windows Media, 2 cores") << "WMV - Windows Media" << 2 << 2;
