@@ -8,6 +8,7 @@
 #include "app/runleftovers.h"
 #include "app/streamfacts.h"
 #include "app/taskcommand.h"
+#include "app/taskswitches.h"
 #include "app/tasktext.h"
 
 #include <QDir>
@@ -114,7 +115,15 @@ QString PlainFailureReason(const QStringList& records) {
 }
 
 QString SwitchesOf(const BatchSettings& settings, const Task& task) {
-    return TaskSwitches(settings.switches, settings.profileExt, task.streams);
+    return TaskSwitches(settings.switches, settings.profileExt, task.streams, true);
+}
+
+QString InputSwitchesOf(const Task& task) {
+    return InputSwitches(task.streams);
+}
+
+QStringList ArgumentsOf(const BatchSettings& settings, const Task& task, const QString& output) {
+    return TaskArguments(task.rec, SwitchesOf(settings, task), output, InputSwitchesOf(task));
 }
 
 OutputNaming::Task NamingRequest(const BatchSettings& settings, const BatchTask& task, bool renameChosen) {
@@ -290,9 +299,8 @@ void BatchRun::Impl::startTask(const BatchTask& task) {
         }
     }
 
-    const QString switches = SwitchesOf(settings, run->task);
-    run->arguments = TaskArguments(rec, switches, run->temp);
-    const QString commandLine = CommandText(settings.encoderPath, TaskArguments(rec, switches, run->target));
+    run->arguments = ArgumentsOf(settings, run->task, run->temp);
+    const QString commandLine = CommandText(settings.encoderPath, ArgumentsOf(settings, run->task, run->target));
 
     run->process = std::make_unique<EncoderProcess>(settings.encoderPath);
     TaskRun* raw = run.get();

@@ -35,8 +35,12 @@ struct BatchSettings {
     QString stateDir;
 };
 
-// The switches of one task: the profile's and those its source's tracks call for.
+// The switches of one task: the profile's, fitted to what its source is (app/taskswitches.h); and
+// those that go before its input (a decoder named for a track the demuxer cannot name itself).
 QString SwitchesOf(const BatchSettings& settings, const Task& task);
+QString InputSwitchesOf(const Task& task);
+// The encoder's whole argument list for a task of a run, with output as its last argument.
+QStringList ArgumentsOf(const BatchSettings& settings, const Task& task, const QString& output);
 
 // What the output naming is asked for a task of a run: its folder (the output folder and the task's
 // subfolder), its name, the run's extension, its source and row. A run and a dry run ask alike.

@@ -1,10 +1,13 @@
 #include "app/runsession.h"
 
+#include "app/autotasks.h"
 #include "app/outputnaming.h"
 #include "app/probeclient.h"
+#include "app/streamfacts.h"
 #include "app/taskcommand.h"
 
 #include <QHash>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -135,8 +138,12 @@ struct RunSession::Impl {
         const quint64 gen = generation;
         for (const BatchTask& task : tasks) {
             const QString target = naming.targetFor(NamingRequest(settings, task, rename));
-            const QStringList args = TaskArguments(task.rec, SwitchesOf(settings, task), target);
-            emit q->taskPlanned(task.row, CommandText(settings.encoderPath, args), target);
+            // A task the run would refuse is said so instead of showing a command that would not run.
+            if (const QString reason = MissingTrackReason(settings.switches, task.streams); !reason.isEmpty())
+                emit q->taskRefused(task.row, reason);
+            else
+                emit q->taskPlanned(task.row, CommandText(settings.encoderPath, ArgumentsOf(settings, task, target)),
+                                    target);
             if (gen != generation)
                 return;
         }
@@ -145,7 +152,8 @@ struct RunSession::Impl {
 };
 
 int SimultaneousTasksFor(int setting, const QString& switches) {
-    Q_UNUSED(switches);
+    if (setting == kAutomaticTasks)
+        return AutoSimultaneousTasks(QThread::idealThreadCount(), switches);
     return qBound(1, setting, BatchRun::kMaxSimultaneousTasks);
 }
 

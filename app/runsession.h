@@ -53,6 +53,8 @@ public:
 signals:
     void runStarted();
     void taskPlanned(int row, const QString& commandLine, const QString& target);
+    // A task the run would refuse before starting its encoder (MissingTrackReason), in a dry run.
+    void taskRefused(int row, const QString& reason);
     void planFinished();
     void tasksProbed(const QVector<BatchTask>& tasks);
     // The engine's events, as BatchRun describes them.

@@ -8,34 +8,61 @@
 #include <QString>
 #include <QVector>
 
-// One stream of a source.
+// One stream of a source. The facts after the language are those the prober learnt; a text of an
+// earlier build has none of them, and each then stays unknown.
 struct StreamFact {
     QChar type;       // 'v' video, 'a' audio, 's' subtitle, 'd' data, 't' attachment, 'x' other
-    QChar kind;       // subtitles: 't' text, 'b' bitmap, 'u' not decodable here; video: 'p' for an
-                      // attached picture (a cover), '-' for a moving one; '-' for the rest
+    QChar kind;       // 'u' a video, audio or subtitle stream the encoder cannot decode; subtitles:
+                      // 't' text, 'b' bitmap; video: 'p' for an attached picture (a cover), '-' for a
+                      // moving one; '-' for the rest
     QString codec;    // the encoder's name for the codec, e.g. "subrip", "dvd_subtitle"
     QString language; // three-letter language tag, empty when none
 
+    QString transfer = {};  // video: colour transfer by the encoder's name ("smpte2084", "arib-std-b67")
+    QString primaries = {}; // video: colour primaries ("bt2020")
+    QString matrix = {};    // video: colour matrix ("bt2020nc")
+    int bits = 0;           // video: bits of a sample, 0 when unknown
+    QString mastering = {}; // video: mastering display, "gx/gy/bx/by/rx/ry/wx/wy/max/min" (see the prober)
+    QString light = {};     // video: content light level, "largest/frame average" in cd/m2
+    int dolbyVision = -1;   // video: the Dolby Vision profile, -1 when none
+    int channels = 0;       // audio: channels, 0 when unknown
+    QString decoder = {};   // a stream of a codec the file's reader does not know: the decoder that
+                            // reads it when named before the input (InputSwitches), e.g. "webvtt"
+    bool noFrames = false;  // the file holds no frame at all, only its headers
+
     bool operator==(const StreamFact&) const = default;
+    bool isHdr() const { return transfer == u"smpte2084" || transfer == u"arib-std-b67"; }
 };
 
-// The prober's text: one "<type>:<kind>:<codec>:<language>" per stream, in the file's order,
-// separated by blanks. A text with an item that does not read so gives no facts at all: the places of
-// the others would be uncertain. A codec or language that does not read so is left empty.
+// The prober's text: one "<type>:<kind>:<codec>:<language>[:<facts>]" per stream, in the file's
+// order, separated by blanks, facts being "key=value" items joined by commas (trc, pri, mat, bits,
+// md, cll, dovi, ch, dec, frames; keys of later builds are passed over). A text with an item that does not
+// read so gives no facts at all: the places of the others would be uncertain. A codec, language or
+// fact whose value does not read so is left unknown.
 QVector<StreamFact> ParseStreamFacts(const QString& text);
 QString StreamFactsText(const QVector<StreamFact>& facts);
 
 // The switches (each with its leading blank) added after the profile's switches for a source with
 // these facts. Only a profile that maps every audio track ("-map 0:a?") or every subtitle track
-// ("-map 0:s?") gets any.
-QString StreamSwitches(const QString& switches, const QString& profileExt, const QString& facts);
+// ("-map 0:s?") gets any. A subtitle that only a named decoder reads is kept as text when
+// inputDecoders says the command names that decoder before the input (InputSwitches), and left out
+// otherwise.
+QString StreamSwitches(const QString& switches, const QString& profileExt, const QString& facts,
+                       bool inputDecoders = false);
 
-// Why a task cannot be converted at all, before any encoder runs: a profile that makes video (it names
-// a video codec and does not drop the picture) given a source without a moving picture. Empty when
-// nothing is missing or the facts are unknown.
+// The switches that go before the input ("-c:s:N webvtt"): a decoder for each stream the file's
+// reader does not know but a decoder reads. Empty when there is none.
+QString InputSwitches(const QString& facts);
+
+// These switches also leave out every audio, video or subtitle stream the encoder cannot decode, where
+// the profile maps all of that type or the first video stream, and drop the sound of a profile that
+// lets the encoder pick its tracks when no audio stream can be decoded.
+
+// Why a task cannot be converted at all, before any encoder runs: a source that holds no frame (only
+// a file's headers), or a profile that makes video (it names a video codec and does not drop the
+// picture) given a source without a moving picture it can decode. Empty when nothing is missing or
+// the facts are unknown.
 QString MissingTrackReason(const QString& switches, const QString& facts);
 
-// The switches of one task: the profile's and those for its source's tracks.
-inline QString TaskSwitches(const QString& switches, const QString& profileExt, const QString& facts) {
-    return switches + StreamSwitches(switches, profileExt, facts);
-}
+// The switches of one task (TaskSwitches) are declared with the rules they follow.
+#include "app/taskswitches.h"

@@ -57,8 +57,10 @@ void ApplyProbeResult(Task& task, const ProbeResult& result) {
     ComputeSeconds(task.rec);
 }
 
-QStringList TaskArguments(const ltvItemData& rec, const QString& switches, const QString& output) {
+QStringList TaskArguments(const ltvItemData& rec, const QString& switches, const QString& output,
+                          const QString& inputSwitches) {
     QStringList args{QStringLiteral("-y")};
+    args << EncoderProcess::splitSwitches(inputSwitches);
     if (rec.ClipStartSec != rec.StartSec)
         args << QStringLiteral("-ss") << rec.ClipStartText;
     args << QStringLiteral("-i") << rec.InputFile;

@@ -25,12 +25,14 @@ void ComputeSeconds(ltvItemData& rec);
 // chose). The seconds fields follow the texts.
 void ApplyProbeResult(Task& task, const ProbeResult& result);
 
-// The encoder's arguments for a task, without the program: "-y"; the clip start ("-ss" and the clip
-// start text) when the task is clipped at its start, placed before the input so that the encoder
-// seeks to it instead of decoding everything before it; "-i" and the input; the task's switches split
-// as the encoder takes them; "-t" and the clip length in whole seconds (halves to even) when the length
-// is clipped; the output path last.
-QStringList TaskArguments(const ltvItemData& rec, const QString& switches, const QString& output);
+// The encoder's arguments for a task, without the program: "-y"; the switches that concern how the
+// input is read (inputSwitches, e.g. a decoder named for one of its tracks); the clip start ("-ss"
+// and the clip start text) when the task is clipped at its start, placed before the input so that
+// the encoder seeks to it instead of decoding everything before it; "-i" and the input; the task's
+// switches split as the encoder takes them; "-t" and the clip length in whole seconds (halves to
+// even) when the length is clipped; the output path last.
+QStringList TaskArguments(const ltvItemData& rec, const QString& switches, const QString& output,
+                          const QString& inputSwitches = QString());
 
 // program and arguments as one line a POSIX shell reads back as the same words: a word with
 // anything but letters, digits and "-_./:=,+%@" is put in single quotes.

@@ -82,7 +82,7 @@ BatchSettings RunSettings(const CliOptions& options) {
     settings.profileExt = options.profile.profileExt;
     const bool rename = options.renameChosen;
     settings.renameChosen = [rename] { return rename; };
-    settings.simultaneousTasks = options.jobs;
+    settings.simultaneousTasks = SimultaneousTasksFor(options.jobs, options.profile.switches);
     return settings;
 }
 
@@ -99,6 +99,9 @@ CliRun::CliRun(const CliOptions& options, CliReport::Mode mode, QObject* parent)
     connect(&session_, &RunSession::taskPlanned, this, [](int, const QString& commandLine, const QString&) {
         const QByteArray bytes = (commandLine + u'\n').toLocal8Bit();
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    });
+    connect(&session_, &RunSession::taskRefused, this, [this](int task, const QString& reason) {
+        PrintError(QStringLiteral("%1: would not be converted: %2").arg(inputs_.at(task), reason));
     });
     connect(&session_, &RunSession::planFinished, this, [this] {
         std::fflush(stdout);

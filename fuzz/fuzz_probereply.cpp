@@ -1,6 +1,7 @@
 // The prober's replies as the client reads them, and the requests it writes: any line is parsed or
 // refused without a crash, its stream facts make sound switches, a reply to the check of a finished
-// output is judged by what it says, and any path travels through a request and back in a reply intact.
+// output is judged by what it says, any path travels through a request and back in a reply intact,
+// and the switches a task fits to those facts stay well formed.
 
 #include "fuzzsupport.h"
 
@@ -89,6 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 StreamSwitches(QStringLiteral(" -map 0:a? -map 0:s?"), QLatin1String(ext), reply->streams);
             FUZZ_CHECK(extra.isEmpty() || (extra.startsWith(u' ') && !extra.contains(QLatin1String("  ")) &&
                                            !extra.contains(u'"')));
+            // What a task fits to the source (tone-mapping, levels, filters) stays in one chain each.
+            const QString task = TaskSwitches(
+                QStringLiteral(" -c:v libx265 -vf scale=iw:ih -pix_fmt yuv420p10le -c:a libopus -map 0:a?"),
+                QLatin1String(ext), reply->streams);
+            FUZZ_CHECK(task.count(QLatin1String(" -vf ")) == 1 && task.count(QLatin1String(" -af ")) == 1 &&
+                       !task.contains(QLatin1String("  ")));
         }
         JudgeAsCheck(*reply);
     }

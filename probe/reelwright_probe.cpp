@@ -13,10 +13,18 @@
 // frame-size field of the first video stream such as " 320x240 [SAR 1:1 DAR 4:3]"): the stream
 // description is made by the same library calls the encoder makes and cut the same way. error
 // says why a file could not be read (empty on success). streams lists every stream of the file as
-// "<type>:<kind>:<codec>:<language>", separated by blanks: type v, a, s, d, t or x (video, audio,
-// subtitle, data, attachment, other); kind, for a subtitle, t (text), b (bitmap) or u (this build
-// cannot decode it), for a video stream p when it is an attached picture (a cover), else "-"; the
-// codec's name; the three-letter language tag or nothing.
+// "<type>:<kind>:<codec>:<language>[:<facts>]", separated by blanks: type v, a, s, d, t or x (video,
+// audio, subtitle, data, attachment, other); kind u for a video, audio or subtitle stream this build
+// cannot decode, else for a subtitle t (text) or b (bitmap), for a video stream p when it is an
+// attached picture (a cover), else "-"; the codec's name; the three-letter language tag or nothing;
+// facts, when any are known, "key=value" items joined by commas: for video trc, pri and mat (the
+// colour transfer, primaries and matrix by their encoder names), bits (the depth of a sample), md
+// (mastering display: green, blue, red and white point x/y in 1/50000, then the largest and smallest
+// luminance in 1/10000 cd/m2, all joined by "/"), cll (content light level: largest/frame average),
+// dovi (the Dolby Vision profile); for audio ch (channels); for a stream of a codec the demuxer does
+// not know but a decoder reads, dec (the decoder to name before the input, "webvtt"); for every
+// stream frames=0 when the file holds no frame at all. The mastering and light levels come from the
+// container or, for a PQ or HLG stream, from its first decoded frame.
 //
 // The prober ends when its standard input closes and when the program that started it dies. It
 // never opens anything but a regular file, so a pipe or a device named like a video cannot hold it.
@@ -24,7 +32,10 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/dovi_meta.h>
 #include <libavutil/log.h>
+#include <libavutil/mastering_display_metadata.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
@@ -140,15 +151,35 @@ char TypeLetter(AVMediaType type) {
     }
 }
 
+bool Decodable(AVCodecID id) {
+    return avcodec_descriptor_get(id) && avcodec_find_decoder(id);
+}
+
 // A subtitle is text only when it is nothing else: a codec that may give either (teletext) gives
 // pictures unless told otherwise.
 char SubtitleKind(AVCodecID id) {
-    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(id);
-    if (!descriptor || !avcodec_find_decoder(id))
+    if (!Decodable(id))
         return 'u';
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(id);
     if (descriptor->props & AV_CODEC_PROP_BITMAP_SUB)
         return 'b';
     return (descriptor->props & AV_CODEC_PROP_TEXT_SUB) ? 't' : 'u';
+}
+
+char Kind(const AVStream* st) {
+    const AVCodecParameters* par = st->codecpar;
+    switch (par->codec_type) {
+    case AVMEDIA_TYPE_SUBTITLE:
+        return SubtitleKind(par->codec_id);
+    case AVMEDIA_TYPE_VIDEO:
+        if (!Decodable(par->codec_id))
+            return 'u';
+        return (st->disposition & AV_DISPOSITION_ATTACHED_PIC) ? 'p' : '-';
+    case AVMEDIA_TYPE_AUDIO:
+        return Decodable(par->codec_id) ? '-' : 'u';
+    default:
+        return '-';
+    }
 }
 
 std::string Language(const AVDictionary* metadata) {
@@ -165,7 +196,175 @@ std::string Language(const AVDictionary* metadata) {
     return tag;
 }
 
-std::string Streams(const AVFormatContext* ic) {
+bool IsHdrTransfer(AVColorTransferCharacteristic trc) {
+    return trc == AVCOL_TRC_SMPTE2084 || trc == AVCOL_TRC_ARIB_STD_B67;
+}
+
+// What a video stream's static HDR metadata says, in the units an HEVC encoder takes them.
+struct HdrLevels {
+    std::string mastering, light;
+};
+
+long long Scaled(AVRational r, int unit) {
+    return r.den ? (long long)(av_q2d(r) * unit + 0.5) : 0;
+}
+
+std::string MasteringText(const AVMasteringDisplayMetadata* m) {
+    if (!m || !m->has_primaries || !m->has_luminance)
+        return {};
+    // primaries are stored red, green, blue; the encoders want green, blue, red
+    const int order[3] = {1, 2, 0};
+    std::string out;
+    for (const int c : order) {
+        out += std::to_string(Scaled(m->display_primaries[c][0], 50000)) + '/';
+        out += std::to_string(Scaled(m->display_primaries[c][1], 50000)) + '/';
+    }
+    out += std::to_string(Scaled(m->white_point[0], 50000)) + '/' +
+           std::to_string(Scaled(m->white_point[1], 50000));
+    out += '/' + std::to_string(Scaled(m->max_luminance, 10000)) + '/' +
+           std::to_string(Scaled(m->min_luminance, 10000));
+    return out;
+}
+
+std::string LightText(const AVContentLightMetadata* l) {
+    return l ? std::to_string(l->MaxCLL) + '/' + std::to_string(l->MaxFALL) : std::string();
+}
+
+HdrLevels StreamLevels(const AVStream* st) {
+    HdrLevels levels;
+    levels.mastering = MasteringText(reinterpret_cast<const AVMasteringDisplayMetadata*>(
+        av_stream_get_side_data(st, AV_PKT_DATA_MASTERING_DISPLAY_METADATA, nullptr)));
+    levels.light = LightText(reinterpret_cast<const AVContentLightMetadata*>(
+        av_stream_get_side_data(st, AV_PKT_DATA_CONTENT_LIGHT_LEVEL, nullptr)));
+    return levels;
+}
+
+// An HEVC or AV1 stream carries its mastering display in the pictures, not in the container: the
+// first frame tells.
+void LevelsFromFirstFrame(AVFormatContext* ic, int index, HdrLevels& levels) {
+    const AVStream* st = ic->streams[index];
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    AVCodecContext* decoder = codec ? avcodec_alloc_context3(codec) : nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    bool open = decoder && packet && frame && avcodec_parameters_to_context(decoder, st->codecpar) >= 0;
+    if (open) {
+        decoder->thread_count = 1;
+        open = avcodec_open2(decoder, codec, nullptr) >= 0;
+    }
+    bool got = false;
+    for (int read = 0; open && !got && read < 256 && av_read_frame(ic, packet) >= 0; ++read) {
+        if (packet->stream_index == index && avcodec_send_packet(decoder, packet) >= 0)
+            got = avcodec_receive_frame(decoder, frame) >= 0;
+        av_packet_unref(packet);
+    }
+    if (got) {
+        if (levels.mastering.empty()) {
+            const AVFrameSideData* m =
+                av_frame_get_side_data(frame, AV_FRAME_DATA_MASTERING_DISPLAY_METADATA);
+            if (m)
+                levels.mastering =
+                    MasteringText(reinterpret_cast<const AVMasteringDisplayMetadata*>(m->data));
+        }
+        if (levels.light.empty()) {
+            const AVFrameSideData* l = av_frame_get_side_data(frame, AV_FRAME_DATA_CONTENT_LIGHT_LEVEL);
+            if (l)
+                levels.light = LightText(reinterpret_cast<const AVContentLightMetadata*>(l->data));
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+}
+
+// A file of headers alone (an init segment of a fragmented file) lists its streams but holds no
+// frame: the first read of a packet ends the file.
+bool HoldsNoFrame(AVFormatContext* ic) {
+    AVPacket* packet = av_packet_alloc();
+    if (!packet)
+        return false;
+    const int code = av_read_frame(ic, packet);
+    av_packet_free(&packet);
+    return code == AVERROR_EOF;
+}
+
+// The codec names the demuxer could not map, in the order of their streams ("Unknown/unsupported
+// AVCodecID S_TEXT/WEBVTT.").
+std::vector<std::string> UnknownCodecs(const std::string& log) {
+    static const std::string kSaid = "Unknown/unsupported AVCodecID ";
+    std::vector<std::string> names;
+    for (size_t at = log.find(kSaid); at != std::string::npos; at = log.find(kSaid, at + 1)) {
+        const size_t start = at + kSaid.size();
+        size_t end = log.find_first_of(" \n", start);
+        end = end == std::string::npos ? log.size() : end;
+        if (end > start && log[end - 1] == '.')
+            --end;
+        names.push_back(log.substr(start, end - start));
+    }
+    return names;
+}
+
+// A WebVTT track the way MKV names it now ("S_TEXT/WEBVTT", its header in the codec data) is text the
+// encoder reads once told to use its WebVTT decoder; its demuxer knows only the older names.
+bool IsWebVtt(const std::string& codecName, const AVCodecParameters* par) {
+    static const char kHeader[] = "WEBVTT";
+    const bool header =
+        par->extradata && par->extradata_size >= 6 && std::memcmp(par->extradata, kHeader, 6) == 0;
+    return codecName == "S_TEXT/WEBVTT" || header;
+}
+
+void AddFact(std::string& facts, const char* key, const std::string& value) {
+    if (value.empty())
+        return;
+    if (!facts.empty())
+        facts += ',';
+    facts += key;
+    facts += '=';
+    facts += value;
+}
+
+std::string Named(const char* name) {
+    return name ? std::string(name) : std::string();
+}
+
+std::string VideoFacts(const AVStream* st, const HdrLevels& levels) {
+    const AVCodecParameters* par = st->codecpar;
+    std::string facts;
+    if (par->color_trc != AVCOL_TRC_UNSPECIFIED)
+        AddFact(facts, "trc", Named(av_color_transfer_name(par->color_trc)));
+    if (par->color_primaries != AVCOL_PRI_UNSPECIFIED)
+        AddFact(facts, "pri", Named(av_color_primaries_name(par->color_primaries)));
+    if (par->color_space != AVCOL_SPC_UNSPECIFIED)
+        AddFact(facts, "mat", Named(av_color_space_name(par->color_space)));
+    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(AVPixelFormat(par->format));
+    const int bits = format ? format->comp[0].depth : par->bits_per_raw_sample;
+    if (bits > 0)
+        AddFact(facts, "bits", std::to_string(bits));
+    AddFact(facts, "md", levels.mastering);
+    AddFact(facts, "cll", levels.light);
+    const auto* dovi = reinterpret_cast<const AVDOVIDecoderConfigurationRecord*>(
+        av_stream_get_side_data(st, AV_PKT_DATA_DOVI_CONF, nullptr));
+    if (dovi)
+        AddFact(facts, "dovi", std::to_string(dovi->dv_profile));
+    return facts;
+}
+
+std::string Streams(AVFormatContext* ic, const std::vector<std::string>& unknownCodecs) {
+    const bool empty = HoldsNoFrame(ic);
+    size_t nextUnknown = 0;
+    std::vector<HdrLevels> levels(ic->nb_streams);
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        const AVStream* st = ic->streams[i];
+        if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+            continue;
+        levels[i] = StreamLevels(st);
+        if (!empty && IsHdrTransfer(st->codecpar->color_trc) && levels[i].mastering.empty() &&
+            Decodable(st->codecpar->codec_id) && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            av_seek_frame(ic, -1, 0, AVSEEK_FLAG_BACKWARD);
+            LevelsFromFirstFrame(ic, int(i), levels[i]);
+        }
+    }
+
     std::string out;
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
         const AVStream* st = ic->streams[i];
@@ -175,14 +374,25 @@ std::string Streams(const AVFormatContext* ic) {
             out += ' ';
         out += type;
         out += ':';
-        if (type == 's')
-            out += SubtitleKind(par->codec_id);
-        else
-            out += (type == 'v' && (st->disposition & AV_DISPOSITION_ATTACHED_PIC)) ? 'p' : '-';
+        out += Kind(st);
         out += ':';
         out += avcodec_get_name(par->codec_id);
         out += ':';
         out += Language(st->metadata);
+        std::string facts;
+        if (par->codec_id == AV_CODEC_ID_NONE) {
+            const std::string name = nextUnknown < unknownCodecs.size() ? unknownCodecs[nextUnknown++] : "";
+            if (type == 's' && IsWebVtt(name, par))
+                AddFact(facts, "dec", "webvtt");
+        }
+        if (type == 'v')
+            facts = VideoFacts(st, levels[i]);
+        else if (type == 'a' && par->ch_layout.nb_channels > 0)
+            AddFact(facts, "ch", std::to_string(par->ch_layout.nb_channels));
+        if (empty)
+            AddFact(facts, "frames", "0");
+        if (!facts.empty())
+            out += ':' + facts;
     }
     return out;
 }
@@ -257,7 +467,12 @@ public:
         AVDictionary* options = nullptr;
         av_dict_set(&options, "scan_all_pmts", "1", 0); // as the encoder opens its inputs
         // The name is handed over for the format guess (the extension counts), not for opening.
+        // What the demuxer says while it reads the headers names the codecs it does not know.
+        gCapture.clear();
+        gCapturing = true;
         int code = avformat_open_input(&ic_, path.c_str(), nullptr, &options);
+        gCapturing = false;
+        unknown_ = UnknownCodecs(gCapture);
         av_dict_free(&options);
         if (code < 0)
             return ErrorText(code);
@@ -268,8 +483,10 @@ public:
     }
 
     AVFormatContext* context() const { return ic_; }
+    const std::vector<std::string>& unknownCodecs() const { return unknown_; }
 
 private:
+    std::vector<std::string> unknown_;
     int fd_ = -1;
     unsigned char* buffer_ = nullptr;
     AVIOContext* io_ = nullptr;
@@ -287,7 +504,7 @@ Result Probe(const std::string& path) {
     av_dump_format(input.context(), 0, path.c_str(), 0);
     gCapturing = false;
     result = Cut(gCapture, path);
-    result.streams = Streams(input.context());
+    result.streams = Streams(input.context(), input.unknownCodecs());
     return result;
 }
 
@@ -342,16 +559,21 @@ Result Check(const std::string& path) {
     if (code != AVERROR_EOF)
         result.error = "reading stopped before the end: " + ErrorText(code);
     result.length = SecondsText(any ? last - first : 0);
-    // The streams are listed the way a probe lists them, those without packets left out.
-    const std::string all = Streams(ic);
-    size_t from = 0;
+    // The streams that hold packets, each as a probe lists it but without the further facts, which
+    // would read the file again.
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
-        size_t to = all.find(' ', from);
-        if (to == std::string::npos)
-            to = all.size();
-        if (packets[i] > 0)
-            result.streams += (result.streams.empty() ? "" : " ") + all.substr(from, to - from);
-        from = to + 1;
+        if (packets[i] == 0)
+            continue;
+        const AVStream* st = ic->streams[i];
+        if (!result.streams.empty())
+            result.streams += ' ';
+        result.streams += TypeLetter(st->codecpar->codec_type);
+        result.streams += ':';
+        result.streams += Kind(st);
+        result.streams += ':';
+        result.streams += avcodec_get_name(st->codecpar->codec_id);
+        result.streams += ':';
+        result.streams += Language(st->metadata);
     }
     return result;
 }

@@ -4,7 +4,9 @@
 // with the encoder's reason and leave nothing behind. Prints one table of profile, file, result, time.
 
 #include "app/batchrun.h"
+#include "app/encoderprocess.h"
 #include "app/probeclient.h"
+#include "app/streamfacts.h"
 #include "app/tasktext.h"
 #include "profiles/profile.h"
 #include "profiles/switches.h"
@@ -70,6 +72,17 @@ double CountedSeconds(const QString& path) {
     if (rate.size() != 2 || rate[0].toDouble() <= 0 || rate[1].toDouble() <= 0 || frames <= 0)
         return -1;
     return frames * rate[1].toDouble() / rate[0].toDouble();
+}
+
+// What the first frame of the first video stream carries beside its picture (ffprobe's text).
+QString FirstFrameSideData(const QString& path) {
+    QProcess probe;
+    probe.setStandardInputFile(QProcess::nullDevice());
+    probe.start(QStringLiteral(RW_FFPROBE), {"-v", "error", "-select_streams", "v:0", "-read_intervals",
+                                             "%+#1", "-show_entries", "frame_side_data", path});
+    if (!probe.waitForFinished(120000))
+        return {};
+    return QString::fromUtf8(probe.readAllStandardOutput());
 }
 
 // Tasks as the program makes them: with the stream facts of the real prober.
@@ -176,13 +189,31 @@ private slots:
     }
 
     // What the prober tells of each track, read by the encoder's own library.
+    void proberKnowsTheTracks_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("streams");
+        QTest::newRow("tracks") << "3 audio + 2 subtitles"
+                                << "v:-:h264::bits=8 a:-:aac:eng:ch=1 a:-:aac:deu:ch=1 a:-:aac:fra:ch=1 "
+                                   "s:t:subrip:eng s:t:subrip:deu t:-:ttf:";
+        QTest::newRow("bitmap subtitles")
+            << "bitmap + text subtitles"
+            << "v:-:h264::bits=8 a:-:aac:deu:ch=1 s:b:dvd_subtitle:deu s:t:subrip:eng";
+        QTest::newRow("PQ: the levels of the first frame")
+            << "PQ 10-bit HDR"
+            << "v:-:hevc::trc=smpte2084,pri=bt2020,mat=bt2020nc,bits=10,"
+               "md=13250/34500/7500/3000/34000/16000/15635/16450/10000000/50,cll=1000/400 a:-:vorbis::ch=1";
+        QTest::newRow("HLG") << "HLG phone clip"
+                             << "v:-:hevc::trc=arib-std-b67,pri=bt2020,mat=bt2020nc,bits=10 a:-:aac::ch=1";
+        QTest::newRow("undecodable sound") << "undecodable extra sound"
+                                           << "v:-:h264:und:bits=8 a:-:aac:und:ch=1 a:u:none:und:ch=1";
+        QTest::newRow("no frames") << "headers only"
+                                   << "v:-:h264:und:frames=0 a:-:aac:und:ch=1,frames=0";
+        QTest::newRow("unreadable") << "unreadable"
+                                    << "";
+    }
     void proberKnowsTheTracks() {
-        QCOMPARE(gStreams.value(file("3 audio + 2 subtitles").path),
-                 QStringLiteral("v:-:h264: a:-:aac:eng a:-:aac:deu a:-:aac:fra s:t:subrip:eng s:t:subrip:deu "
-                                "t:-:ttf:"));
-        QCOMPARE(gStreams.value(file("bitmap + text subtitles").path),
-                 QStringLiteral("v:-:h264: a:-:aac:deu s:b:dvd_subtitle:deu s:t:subrip:eng"));
-        QCOMPARE(gStreams.value(file("unreadable").path), QString());
+        QFETCH(QString, name);
+        QTEST(gStreams.value(file(name).path), "streams");
     }
 
     void cleanupTestCase() {
@@ -229,6 +260,8 @@ private slots:
             QString reason;
             if (!src.readable)
                 reason = QStringLiteral("Invalid data found when processing input");
+            else if (src.noFrames) // refused before an encoder starts
+                reason = QStringLiteral("The source holds no frames");
             else if (!wantsVideo && !src.hasAudio)
                 reason = QStringLiteral("does not contain any stream");
             else if (wantsVideo && !src.hasVideo) // refused before an encoder starts
@@ -263,6 +296,13 @@ private slots:
                                      .arg(src.facts.displayAspect);
                     if (facts.rotation != 0)
                         wrong << "picture left turned (display matrix kept)";
+                    // HDR into 8 bits is tone-mapped and says so where the file has colour tags
+                    // (AVI and GIF have none)
+                    const bool sdr = facts.transfer.isEmpty() || facts.transfer == "bt709";
+                    const bool bt709 = facts.primaries.isEmpty() || facts.primaries == "bt709";
+                    if (src.isHdr() && (!sdr || !bt709 || facts.pixelFormat.contains("10")))
+                        wrong << QStringLiteral("HDR left as %1 %2 %3")
+                                     .arg(facts.pixelFormat, facts.transfer, facts.primaries);
                 }
                 if (wantsAudio && src.hasAudio && facts.count("audio") == 0)
                     wrong << "sound lost";
@@ -387,6 +427,138 @@ private slots:
         QCOMPARE(facts.codecsOf("subtitle"), subtitles);
         QCOMPARE(SameForm(facts.languagesOf("subtitle")), languages);
         QCOMPARE(SameForm(facts.languagesOf("audio")), QStringLiteral("deu"));
+    }
+
+    // Text subtitles of every kind are kept where the container holds text.
+    void textSubtitlesOfEveryKind_data() {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("streams");
+        QTest::addColumn<QString>("subtitles");
+        QTest::newRow("MKV default") << "MKV - H.264 AAC.cvp"
+                                     << ""
+                                     << "ass ass";
+        QTest::newRow("MP4 default") << "MP4 - H.264 AAC.cvp"
+                                     << ""
+                                     << "mov_text mov_text";
+        QTest::newRow("WebM all") << "WebM - VP9 Opus.cvp"
+                                  << "All audio and subtitles"
+                                  << "webvtt webvtt";
+    }
+    void textSubtitlesOfEveryKind() {
+        QFETCH(QString, profile);
+        QFETCH(QString, streams);
+        QFETCH(QString, subtitles);
+        QString ext;
+        const QString switches =
+            SwitchesOf(profile, &ext, streams.isEmpty() ? QString() : "Streams", streams);
+        const QString outDir = tmp_.filePath("text-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY(QDir().mkpath(outDir));
+        const CorpusFile& src = file("WebVTT + ASS subtitles");
+        const QMap<int, Outcome> got = RunBatch(switches, ext, outDir, {TaskFor(0, src)});
+        QVERIFY2(got.value(0).status == kStatusComplete, qPrintable(switches + "\n" + got.value(0).toolTip));
+        const MediaFacts facts = ProbeFacts(QDir(outDir).filePath("textsubs" + ext));
+        QCOMPARE(facts.codecsOf("subtitle"), subtitles);
+        QCOMPARE(SameForm(facts.languagesOf("subtitle")), QStringLiteral("eng fra"));
+    }
+
+    // MKV's newer name for WebVTT is one this encoder's reader does not know: the prober finds the
+    // decoder that reads it, and the task's command names that decoder before the input and keeps the
+    // track as text.
+    void webVttOfNewerMkv() {
+        const QString src = tmp_.filePath("newer-webvtt.mkv");
+        QVERIFY(QFile::copy(file("WebVTT + ASS subtitles").path, src));
+        QFile mkv(src);
+        QVERIFY(mkv.open(QIODevice::ReadWrite));
+        QByteArray bytes = mkv.readAll();
+        const qsizetype at = bytes.indexOf("D_WEBVTT/SUBTITLES");
+        QVERIFY(at > 0);
+        bytes.replace(at, 18,
+                      QByteArray("S_TEXT/WEBVTT").leftJustified(18, '\0')); // a string may end in NULs
+        QVERIFY(mkv.seek(0) && mkv.write(bytes) == bytes.size());
+        mkv.close();
+
+        ProbeClient prober(QStringLiteral(RW_PROBER));
+        QSignalSpy idle(&prober, &ProbeClient::idle);
+        QString facts;
+        connect(&prober, &ProbeClient::probed, this,
+                [&facts](const QString&, const ProbeResult& result) { facts = result.StreamsText; });
+        prober.probe(src);
+        QVERIFY(idle.wait(60000));
+        QCOMPARE(facts, QStringLiteral("v:-:h264::bits=8 a:-:aac::ch=1 s:u:none:eng:dec=webvtt s:t:ass:fra"));
+
+        QString ext;
+        const QString switches = SwitchesOf("MKV - H.264 AAC.cvp", &ext);
+        // Through the engine, which names the decoder before the input: both tracks kept as text.
+        const QString outDir = tmp_.filePath("newer-webvtt");
+        QVERIFY(QDir().mkpath(outDir));
+        gStreams[src] = facts;
+        CorpusFile newer = file("WebVTT + ASS subtitles");
+        newer.path = src;
+        const QMap<int, Outcome> got = RunBatch(switches, ext, outDir, {TaskFor(0, newer)});
+        QVERIFY2(got.value(0).status == kStatusComplete, qPrintable(got.value(0).toolTip));
+        const MediaFacts kept = ProbeFacts(QDir(outDir).filePath("newer-webvtt.mkv"));
+        QCOMPARE(kept.codecsOf("subtitle"), QStringLiteral("ass ass"));
+        QCOMPARE(SameForm(kept.languagesOf("subtitle")), QStringLiteral("eng fra"));
+    }
+
+    // "Keep HDR (10-bit)" keeps the depth, the curve, the gamut and, for PQ, the mastering display
+    // and light levels; the default tone-maps (checked over the whole corpus above).
+    void hdrKept_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("transfer");
+        QTest::addColumn<bool>("levels");
+        QTest::newRow("PQ") << "PQ 10-bit HDR"
+                            << "smpte2084" << true;
+        QTest::newRow("HLG phone clip") << "HLG phone clip"
+                                        << "arib-std-b67" << false;
+    }
+    void hdrKept() {
+        QFETCH(QString, source);
+        QFETCH(QString, transfer);
+        QFETCH(bool, levels);
+        QString ext;
+        const QString switches = SwitchesOf("MP4 - H.265 AAC.cvp", &ext, "HDR", "Keep HDR (10-bit)");
+        const QString outDir = tmp_.filePath("hdr-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY(QDir().mkpath(outDir));
+        const CorpusFile& src = file(source);
+        const QMap<int, Outcome> got = RunBatch(switches, ext, outDir, {TaskFor(0, src)});
+        QVERIFY2(got.value(0).status == kStatusComplete, qPrintable(switches + "\n" + got.value(0).toolTip));
+        const QString out = QDir(outDir).filePath(QFileInfo(src.path).completeBaseName() + ext);
+        const MediaFacts facts = ProbeFacts(out);
+        QCOMPARE(facts.pixelFormat, QStringLiteral("yuv420p10le"));
+        QCOMPARE(facts.transfer, transfer);
+        QCOMPARE(facts.primaries, QStringLiteral("bt2020"));
+        const QString frame = FirstFrameSideData(out);
+        QCOMPARE(frame.contains("max_luminance=10000000/10000"), levels);
+        QCOMPARE(frame.contains("max_content=1000"), levels);
+    }
+
+    // Opus takes surround sound in its own channel orders: every channel arrives.
+    void surroundIntoOpus_data() {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("channels");
+        QTest::newRow("WebM VP9, 5.1(side)") << "WebM - VP9 Opus.cvp"
+                                             << "5.1(side) sound" << 6;
+        QTest::newRow("WebM VP9, 7.1") << "WebM - VP9 Opus.cvp"
+                                       << "7.1 sound" << 8;
+        QTest::newRow("MP4 AV1, 5.1(side)") << "MP4 - AV1 Opus.cvp"
+                                            << "5.1(side) sound" << 6;
+    }
+    void surroundIntoOpus() {
+        QFETCH(QString, profile);
+        QFETCH(QString, source);
+        QString ext;
+        const QString switches = SwitchesOf(profile, &ext);
+        const QString outDir = tmp_.filePath("opus-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY(QDir().mkpath(outDir));
+        const CorpusFile& src = file(source);
+        const QMap<int, Outcome> got = RunBatch(switches, ext, outDir, {TaskFor(0, src)});
+        QVERIFY2(got.value(0).status == kStatusComplete, qPrintable(switches + "\n" + got.value(0).toolTip));
+        const MediaFacts facts =
+            ProbeFacts(QDir(outDir).filePath(QFileInfo(src.path).completeBaseName() + ext));
+        QCOMPARE(facts.codecsOf("audio"), QStringLiteral("opus"));
+        QTEST(facts.channels, "channels");
     }
 };
 

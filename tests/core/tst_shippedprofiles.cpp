@@ -2,6 +2,7 @@
 // into the file type and codecs it promises, and every choice of the MP4 H.264 profile is accepted.
 
 #include "app/encoderprocess.h"
+#include "app/streamfacts.h"
 #include "profiles/newinifile.h"
 #include "profiles/profile.h"
 #include "profiles/switches.h"
@@ -42,6 +43,8 @@ const QMap<QString, Expected>& expectations() {
         {"MP4 - H.265 AAC.cvp", {iso, "isom", "hevc", "aac"}},
         {"MKV - H.264 AAC.cvp", {"matroska,webm", "", "h264", "aac"}},
         {"WebM - VP9 Opus.cvp", {"matroska,webm", "", "vp9", "opus"}},
+        {"MP4 - AV1 Opus.cvp", {iso, "isom", "av1", "opus"}},
+        {"WebM - AV1 Opus.cvp", {"matroska,webm", "", "av1", "opus"}},
         {"MOV - H.264 AAC.cvp", {iso, "qt", "h264", "aac"}},
         {"AVI - MPEG-4 MP3.cvp", {"avi", "", "mpeg4", "mp3"}},
         {"WMV - Windows Media.cvp", {"asf", "", "wmv2", "wmav2"}},
@@ -56,6 +59,7 @@ const QMap<QString, Expected>& expectations() {
 }
 
 // Runs ffmpeg as a conversion does: the switch text split into whole arguments after the input.
+// switches are a task's, as the engine makes them from the profile's for a source not probed.
 bool convert(const QString& source, const QString& switches, const QString& output, QString* log) {
     QStringList args{"-v", "error", "-y", "-i", source};
     args << EncoderProcess::splitSwitches(switches) << output;
@@ -189,7 +193,7 @@ private slots:
         QVERIFY(LoadProfile(path, g.all(), &ext));
         const QString out = tmp_.filePath("out" + ext);
         QString log;
-        const QString switches = BuildSwitches(path, g.shown());
+        const QString switches = TaskSwitches(BuildSwitches(path, g.shown()), ext, {});
         // one filter chain: a second "-vf" would silently replace the first
         QVERIFY2(switches.count(" -vf ") <= 1 && switches.count(" -af ") <= 1, qPrintable(switches));
         if (want.video == "gif") // a palette made for the clip, in the same filter graph as the size
@@ -239,7 +243,8 @@ private slots:
         const QString out = tmp_.filePath("choice" + ext);
         QFile::remove(out);
         QString log;
-        QVERIFY2(convert(oneSecond_, BuildSwitches(path, g.shown()), out, &log), qPrintable(log));
+        QVERIFY2(convert(oneSecond_, TaskSwitches(BuildSwitches(path, g.shown()), ext, {}), out, &log),
+                 qPrintable(log));
     }
 
     // Every pick-list choice of every profile is one the encoder accepts, alone and, for the rows
@@ -295,7 +300,8 @@ private slots:
         const QString out = tmp_.filePath("every" + ext);
         QFile::remove(out);
         QString log;
-        QVERIFY2(convert(halfSecond48k_, BuildSwitches(path, g.shown()), out, &log), qPrintable(log));
+        QVERIFY2(convert(halfSecond48k_, TaskSwitches(BuildSwitches(path, g.shown()), ext, {}), out, &log),
+                 qPrintable(log));
     }
 };
 

@@ -1,4 +1,5 @@
-// The switches a task adds for its source's tracks when its profile keeps every track.
+// The switches a task adds for its source's tracks, and the rest of what a task fits to its source:
+// HDR into 8 bits, square pixels for GIF, surround sound for Opus, a bit rate over a quality.
 
 #include "app/streamfacts.h"
 
@@ -42,11 +43,35 @@ private slots:
             << "";
         QTest::newRow("audio maps only: subtitles are not the profile's")
             << kAudioOnlyMaps << ".mov" << mixed << " -metadata:s:a:1 language=ger";
+        QTest::newRow("undecodable sound left out, later languages counted as output tracks")
+            << kAllMp4 << ".mov"
+            << "v:-:h264: a:-:aac:eng a:u:none:deu:ch=2 a:-:aac:deu s:t:subrip:fre"
+            << " -map -0:a:1 -metadata:s:a:1 language=ger -metadata:s:s:0 language=fra";
+        QTest::newRow("first picture undecodable: the next moving one") << kAllMkv << ".mkv"
+                                                                        << "v:u:none: v:p:mjpeg: v:-:h264:"
+                                                                        << " -map -0:v:0 -map 0:v:2";
+        QTest::newRow("the encoder's own pick with no sound it can decode") << kFirst << ".mp4"
+                                                                            << "v:-:h264: a:u:none:"
+                                                                            << " -an";
+        QTest::newRow("the encoder's own pick with one decodable sound") << kFirst << ".mp4"
+                                                                         << "v:-:h264: a:u:none: a:-:aac:"
+                                                                         << "";
         // The places of the other tracks would be uncertain.
         for (const char* item : {"s:b:dvd_subtitle", "s:q:x:eng", "S:b:dvd_subtitle:deu", "garbage"})
             QTest::newRow(qPrintable(QStringLiteral("facts with \"%1\" are unknown").arg(item)))
                 << kAllMp4 << ".mp4" << QStringLiteral("s:b:dvd_subtitle:deu %1 s:b:xsub:").arg(item) << "";
     }
+    // A subtitle the file's reader does not know but a named decoder reads: named before the input
+    // and kept as text where the command does so, left out where it does not.
+    void decoderNamedBeforeTheInput() {
+        const QString facts = QStringLiteral("v:-:h264: s:t:ass:fra s:u:none:eng:dec=webvtt s:u:none:");
+        QCOMPARE(InputSwitches(facts), QStringLiteral(" -c:s:1 webvtt"));
+        QCOMPARE(StreamSwitches(kAllMkv, ".mkv", facts), QStringLiteral(" -map -0:s:1 -map -0:s:2"));
+        QCOMPARE(StreamSwitches(kAllMkv, ".mkv", facts, true), QStringLiteral(" -map -0:s:2"));
+        QCOMPARE(TaskSwitches(kAllMkv, ".mkv", facts, true), kAllMkv + " -map -0:s:2");
+        QCOMPARE(InputSwitches(QStringLiteral("v:-:h264: s:t:webvtt:eng")), QString());
+    }
+
     void switchesForTracks() {
         QFETCH(QString, switches);
         QFETCH(QString, ext);
@@ -71,13 +96,146 @@ private slots:
         QTest::newRow("a sound profile") << " -c:a libmp3lame"
                                          << "a:-:aac:" << false;
         QTest::newRow("source with a picture") << video << "v:-:h264: a:-:aac:" << false;
+        QTest::newRow("picture that cannot be decoded") << video << "v:u:none: a:-:aac:" << true;
         QTest::newRow("facts unknown") << video << "" << false;
+        // a file of headers only: nothing to convert, whatever the profile
+        QTest::newRow("no frames") << video << "v:-:h264::frames=0 a:-:aac::ch=2,frames=0" << true;
+        QTest::newRow("no frames, sound profile") << " -vn -c:a libmp3lame"
+                                                  << "a:-:aac::frames=0" << true;
     }
     void missingPicture() {
         QFETCH(QString, switches);
         QFETCH(QString, facts);
         QFETCH(bool, refused);
         QCOMPARE(!MissingTrackReason(switches, facts).isEmpty(), refused);
+    }
+
+    void factsOfLaterFields_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<QString>("transfer");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<QString>("mastering");
+        QTest::addColumn<int>("channels");
+        const QString md = QStringLiteral("13250/34500/7500/3000/34000/16000/15635/16450/10000000/1");
+        QTest::newRow("HDR picture") << "v:-:hevc::trc=smpte2084,pri=bt2020,mat=bt2020nc,bits=10,md=" + md +
+                                            ",cll=1000/400"
+                                     << true << "smpte2084" << 10 << md << 0;
+        QTest::newRow("earlier build: nothing known") << "v:-:hevc:" << true << "" << 0 << "" << 0;
+        QTest::newRow("key of a later build passed over")
+            << "a:-:aac::ch=6,loudness=-23" << true << "" << 0 << "" << 6;
+        QTest::newRow("value that does not read so is unknown")
+            << "v:-:hevc::trc=PQ!,bits=ten,md=1/2/3" << true << "" << 0 << "" << 0;
+        QTest::newRow("item without a value: no facts") << "v:-:hevc::trc" << false << "" << 0 << "" << 0;
+        QTest::newRow("sixth field: no facts") << "v:-:hevc::bits=8:x" << false << "" << 0 << "" << 0;
+    }
+    void factsOfLaterFields() {
+        QFETCH(QString, text);
+        QFETCH(bool, read);
+        const QVector<StreamFact> facts = ParseStreamFacts(text);
+        QCOMPARE(facts.size(), read ? 1 : 0);
+        if (!read)
+            return;
+        QTEST(facts[0].transfer, "transfer");
+        QTEST(facts[0].bits, "bits");
+        QTEST(facts[0].mastering, "mastering");
+        QTEST(facts[0].channels, "channels");
+        QCOMPARE(ParseStreamFacts(StreamFactsText(facts)), facts);
+    }
+
+    // What a task adds to or changes in its profile's switches for the source's picture and sound.
+    void fittedToTheSource_data() {
+        QTest::addColumn<QString>("switches");
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<QString>("facts");
+        QTest::addColumn<QString>("task");
+        const QString h264 = QStringLiteral(" -c:v libx264 -vf yadif,scale=iw:ih -crf 23 -pix_fmt yuv420p");
+        const QString pq = QStringLiteral("v:-:hevc::trc=smpte2084,pri=bt2020,mat=bt2020nc,bits=10,"
+                                          "md=13250/34500/7500/3000/34000/16000/15635/16450/10000000/1,"
+                                          "cll=1000/400 a:-:eac3::ch=6");
+        const QString hlg = QStringLiteral("v:-:hevc::trc=arib-std-b67,pri=bt2020,mat=bt2020nc,bits=10");
+        const QString toBt709 = QStringLiteral(" -color_primaries bt709 -color_trc bt709 -colorspace bt709");
+        QTest::newRow("SDR source untouched") << h264 << ".mp4"
+                                              << "v:-:h264::trc=bt709,bits=8" << h264;
+        QTest::newRow("facts unknown") << h264 << ".mp4"
+                                       << "" << h264;
+        QTest::newRow("PQ into 8 bits: tone-mapped at the head of the profile's chain")
+            << h264 << ".mp4" << pq
+            << " -c:v libx264 -vf " + ToneMapFilter("smpte2084", "bt2020", "bt2020nc") +
+                   ",yadif,scale=iw:ih -crf 23 -pix_fmt yuv420p" + toBt709;
+        QTest::newRow("HLG without a chain of the profile's: one of its own")
+            << " -c:v mpeg2video"
+            << ".mpg" << hlg
+            << " -c:v mpeg2video -vf " + ToneMapFilter("arib-std-b67", "bt2020", "bt2020nc") + toBt709;
+        QTest::newRow("PQ kept in 10-bit HEVC, with its levels")
+            << " -c:v libx265 -pix_fmt yuv420p10le"
+            << ".mp4" << pq
+            << " -c:v libx265 -pix_fmt yuv420p10le -x265-params "
+               "master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)L(10000000,1):"
+               "max-cll=1000,400";
+        QTest::newRow("levels join the profile's own x265 parameters")
+            << " -c:v libx265 -x265-params log-level=error -pix_fmt yuv420p10le"
+            << ".mkv"
+            << "v:-:hevc::trc=smpte2084,bits=10,cll=1000/400"
+            << " -c:v libx265 -x265-params log-level=error:max-cll=1000,400 -pix_fmt yuv420p10le";
+        QTest::newRow("no pixel format: an encoder that keeps 10 bits keeps HDR")
+            << " -c:v libvpx-vp9"
+            << ".webm" << hlg << " -c:v libvpx-vp9";
+        QTest::newRow("the last pixel format counts")
+            << " -c:v libx265 -pix_fmt yuv420p10le -pix_fmt yuv420p"
+            << ".mp4" << hlg
+            << " -c:v libx265 -pix_fmt yuv420p10le -pix_fmt yuv420p -vf " +
+                   ToneMapFilter("arib-std-b67", "bt2020", "bt2020nc") + toBt709;
+        QTest::newRow("picture dropped") << " -c:v libx264 -vn -c:a aac"
+                                         << ".m4a" << pq << " -c:v libx264 -vn -c:a aac";
+        QTest::newRow("GIF: square pixels first, in a quoted chain")
+            << " -c:v gif -vf \"scale=320:-1,split[a][b];[a]palettegen[p];[b][p]paletteuse\""
+            << ".GIF"
+            << "v:-:h264::bits=8"
+            << " -c:v gif -vf "
+               "scale=iw*sar:ih,setsar=1,scale=320:-1,split[a][b];[a]palettegen[p];[b][p]paletteuse";
+        QTest::newRow("SVT-AV1: small pictures padded at the end of the chain")
+            << " -c:v libsvtav1 -vf scale=iw:ih"
+            << ".mp4"
+            << ""
+            << " -c:v libsvtav1 -vf scale=iw:ih,pad=max(iw\\,64):max(ih\\,64):(ow-iw)/2:(oh-ih)/2";
+        QTest::newRow("Opus: layouts it takes, after the volume")
+            << " -c:a libopus -af volume=0.5"
+            << ".webm" << pq
+            << " -c:a libopus -af volume=0.5,aformat=channel_layouts=7.1|6.1|5.1|5.0|quad|3.0|stereo|mono";
+        QTest::newRow("Opus down-mixed by the profile") << " -c:a libopus -ac 2"
+                                                        << ".webm" << pq << " -c:a libopus -ac 2";
+        QTest::newRow("a bit rate over a constant quality") << " -c:v libx264 -b:v 1000k -crf 23 -preset fast"
+                                                            << ".mp4"
+                                                            << ""
+                                                            << " -c:v libx264 -b:v 1000k -preset fast";
+        QTest::newRow("bit rate 0: the quality counts") << " -c:v libvpx-vp9 -b:v 0 -crf 31"
+                                                        << ".webm"
+                                                        << ""
+                                                        << " -c:v libvpx-vp9 -b:v 0 -crf 31";
+    }
+    void fittedToTheSource() {
+        QFETCH(QString, switches);
+        QFETCH(QString, ext);
+        QFETCH(QString, facts);
+        QFETCH(QString, task);
+        QCOMPARE(TaskSwitches(switches, ext, facts), task);
+    }
+
+    void pixelFormatBits_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("bits");
+        QTest::newRow("yuv420p") << "yuv420p" << 8;
+        QTest::newRow("yuv420p10le") << "yuv420p10le" << 10;
+        QTest::newRow("yuv444p12") << "yuv444p12" << 12;
+        QTest::newRow("p010le") << "p010le" << 10;
+        QTest::newRow("gray16be") << "gray16be" << 16;
+        QTest::newRow("nv12") << "nv12" << 8;
+        QTest::newRow("pal8") << "pal8" << 8;
+    }
+    void pixelFormatBits() {
+        QFETCH(QString, format);
+        QTEST(PixelFormatBits(format), "bits");
     }
 
     void factsReadAndWriteBack() {

@@ -6,6 +6,7 @@
 // Message boxes and questions go to a scripted desktop (nothing waits for a user). The window's
 // encoder, profiles and preferences are those of APPDIR; the environment reaches them unchanged.
 #include "app/ui/mainform.h"
+#include "settings/appsettings.h"
 #include "settings/ui/settingform.h"
 #include "support/fakedesktop.h"
 
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
     form.SettingForm->chkExit->setChecked(false);
     form.SettingForm->chkTurnoff->setChecked(false);
     form.SettingForm->rdbOverWrite->setChecked(true);
+    // One task at a time, whatever the machine: the tests that end it count what one task leaves.
+    form.settings()->setSimultaneousTasks(1);
     form.ProfileExt = QStringLiteral(".mp4");
     for (const QString& file : args.mid(2))
         form.AddTaskFile(file);

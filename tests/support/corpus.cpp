@@ -10,15 +10,59 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <functional>
+
 namespace {
 
 const QStringList kPicture{"-f", "lavfi", "-i", "testsrc=size=160x90:rate=25"};
 const QStringList kTone{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100"};
 const QStringList kH264{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
+// The test picture's light as HDR of 10 bits: its white at 100 cd/m2 on the given curve, in BT.2020.
+QStringList Hdr(const QString& transfer) {
+    return QStringList{"-vf",
+                       "zscale=tin=bt709:pin=bt709:min=bt709:t=" + transfer +
+                           ":p=bt2020:m=bt2020nc:r=tv:npl=100,format=yuv420p10le",
+                       "-color_trc",
+                       transfer,
+                       "-color_primaries",
+                       "bt2020",
+                       "-colorspace",
+                       "bt2020nc",
+                       "-color_range",
+                       "tv",
+                       "-c:v",
+                       "libx265",
+                       "-preset",
+                       "ultrafast",
+                       "-tag:v",
+                       "hvc1"};
+}
 
 // The blank-separated words of a text (none of them holds a blank).
 QStringList Words(const char* text) {
     return QString::fromLatin1(text).split(u' ', Qt::SkipEmptyParts);
+}
+
+// Replaces the first occurrence of from (of the same length) in the file.
+bool Patch(const QString& path, const QByteArray& from, const QByteArray& to) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf(from);
+    if (at < 0 || from.size() != to.size())
+        return false;
+    bytes.replace(at, to.size(), to);
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
+// Cuts a fragmented file before its first fragment, leaving the headers alone.
+bool HeadersOnly(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const qsizetype moof = file.readAll().indexOf("moof");
+    return moof >= 4 && file.resize(moof - 4);
 }
 
 bool Encode(const QStringList& args) {
@@ -42,6 +86,22 @@ QList<CorpusFile> MakeCorpus(const QString& dir) {
     const QString en = d.filePath("en.srt");
     const QString de = d.filePath("de.srt");
     const QString font = d.filePath("font.ttf");
+    const QString vtt = d.filePath("en.vtt");
+    const QString ass = d.filePath("fr.ass");
+    if (!WriteBytes(
+            vtt,
+            "WEBVTT\n\n00:00:00.000 --> 00:00:00.900\nHello\n\n00:00:01.000 --> 00:00:01.900\nWorld\n") ||
+        // The events' format in full, as subtitle editors write it: the encoder's reader takes the text
+        // by its place in that list, and with fewer fields the line would come out empty.
+        !WriteBytes(ass,
+                    "[Script Info]\nScriptType: v4.00+\n\n[V4+ Styles]\nFormat: Name, Fontname, Fontsize, "
+                    "PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, Underline, "
+                    "StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, "
+                    "MarginL, MarginR, MarginV, Encoding\nStyle: Default,Arial,20,&H00FFFFFF,&H000000FF,"
+                    "&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,1,0,2,10,10,10,1\n\n[Events]\n"
+                    "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+                    "Dialogue: 0,0:00:00.00,0:00:00.90,Default,,0,0,0,,{\\i1}Bonjour{\\i0}\n"))
+        return {};
     if (!WriteBytes(en,
                     "1\n00:00:00,000 --> 00:00:00,900\nHello\n\n2\n00:00:01,000 --> 00:00:01,900\nWorld\n") ||
         !WriteBytes(de, "1\n00:00:00,000 --> 00:00:00,900\nHallo\n\n") ||
@@ -54,6 +114,8 @@ QList<CorpusFile> MakeCorpus(const QString& dir) {
         QStringList args; // inputs and output options; the output path is appended
         double clipStart = 0;
         double clipLength = 0;
+        std::function<bool(const QString&)> mend = {}; // what is done to the file once it is made
+        bool noFrames = false;
     };
     const QString plain = d.filePath("plain.mp4");
     // A ripped disc's subpictures: a track that is pictures, not text.
@@ -122,6 +184,42 @@ QList<CorpusFile> MakeCorpus(const QString& dir) {
              kH264},
         {"awkward name", QString::fromUtf8("-a \"quoted\" 'name' ünïcødé.mp4"),
          kPicture + kTone + QStringList{"-t", "1"} + kH264},
+        // HDR10 as a camera or a streaming master gives it: mastering display and light levels in
+        // the pictures
+        {"PQ 10-bit HDR", "pq.mkv",
+         kPicture + kTone + QStringList{"-t", "1"} + Hdr("smpte2084") +
+             Words("-x265-params log-level=error:master-display=G(13250,34500)B(7500,3000)R(34000,16000)"
+                   "WP(15635,16450)L(10000000,50):max-cll=1000,400")},
+        // a phone's HLG clip: held sideways, sound in AAC
+        {"HLG phone clip", "hlgphone.mov",
+         kPicture + kTone + QStringList{"-t", "1"} + Hdr("arib-std-b67") +
+             Words("-x265-params log-level=error -metadata:s:v rotate=90")},
+        // pixels wider than high, as on a DVD: 120x90 shown as 160x90
+        {"anamorphic", "anamorphic.mp4",
+         QStringList{"-f", "lavfi", "-i", "testsrc=size=120x90:rate=25"} + kTone +
+             QStringList{"-t", "1", "-vf", "setsar=4/3"} + kH264},
+        {"WebVTT + ASS subtitles", "textsubs.mkv",
+         kPicture + kTone + QStringList{"-i", vtt, "-i", ass} +
+             Words("-t 2 -map 0:v -map 1:a -map 2:s -map 3:s -c:a aac -c:s:0 webvtt -c:s:1 ass "
+                   "-metadata:s:s:0 language=eng -metadata:s:s:1 language=fra") +
+             kH264},
+        // side speakers, as AC-3 and most films have them
+        {"5.1(side) sound", "surroundside.mkv",
+         kPicture + kTone + Words("-t 1 -af aformat=channel_layouts=5.1(side) -c:a ac3") + kH264},
+        {"7.1 sound", "surround71.mkv",
+         kPicture + kTone + Words("-t 1 -af aformat=channel_layouts=7.1 -c:a flac") + kH264},
+        // a second sound track in a codec this build has no decoder for
+        {"undecodable extra sound", "unknownsound.mp4",
+         kPicture + kTone +
+             Words("-f lavfi -i sine=frequency=550 -t 1 -map 0:v -map 1:a -map 2:a -c:a:0 aac "
+                   "-c:a:1 ac3") +
+             kH264,
+         0, 0, [](const QString& path) { return Patch(path, "ac-3", "zq9x"); }},
+        // the first piece of a file sent in pieces: the tracks described, no frame yet
+        {"headers only", "initsegment.mp4",
+         kPicture + kTone +
+             QStringList{"-t", "1", "-movflags", "frag_keyframe+empty_moov+default_base_moof"} + kH264,
+         0, 0, HeadersOnly, true},
     };
 
     QList<CorpusFile> corpus;
@@ -131,6 +229,11 @@ QList<CorpusFile> MakeCorpus(const QString& dir) {
         f.path = d.filePath(r.file);
         if (!Encode(r.args + QStringList{f.path}))
             return {};
+        if (r.mend && !r.mend(f.path)) {
+            qWarning("mending corpus file %s failed", qPrintable(f.path));
+            return {};
+        }
+        f.noFrames = r.noFrames;
         f.facts = ProbeFacts(f.path);
         f.hasVideo = f.facts.count("video") > 0;
         f.hasAudio = f.facts.count("audio") > 0;
@@ -160,7 +263,8 @@ MediaFacts ProbeFacts(const QString& path) {
     probe.setStandardInputFile(QProcess::nullDevice());
     probe.start(QStringLiteral(RW_FFPROBE),
                 {"-v", "error", "-show_entries",
-                 "format=duration:stream=codec_type,codec_name,width,height,sample_aspect_ratio:stream_tags="
+                 "format=duration:stream=codec_type,codec_name,width,height,sample_aspect_ratio,pix_fmt,"
+                 "color_transfer,color_primaries,channels:stream_tags="
                  "language:stream_side_data=rotation",
                  "-of", "json", path});
     if (!probe.waitForFinished(120000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
@@ -176,10 +280,15 @@ MediaFacts ProbeFacts(const QString& path) {
         facts.types << type;
         facts.codecs << stream.value("codec_name").toString();
         facts.languages << stream.value("tags").toObject().value("language").toString();
+        if (type == "audio" && facts.channels == 0)
+            facts.channels = stream.value("channels").toInt();
         if (type != "video" || facts.width > 0)
             continue;
         facts.width = stream.value("width").toInt();
         facts.height = stream.value("height").toInt();
+        facts.pixelFormat = stream.value("pix_fmt").toString();
+        facts.transfer = stream.value("color_transfer").toString();
+        facts.primaries = stream.value("color_primaries").toString();
         for (const QJsonValue& side : stream.value("side_data_list").toArray()) {
             if (side.toObject().contains("rotation"))
                 facts.rotation = side.toObject().value("rotation").toInt();

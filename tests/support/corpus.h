@@ -2,6 +2,8 @@
 // A corpus of hard inputs made with the real encoder: the kinds of file that real collections hold
 // and a clean test clip does not (odd sizes, 10-bit, rotation, several tracks, odd names, ...).
 // Every file is tiny and one to four seconds long, so the whole corpus takes a few seconds to make.
+// Some are made and then mended by hand, where the encoder would not write such a file: a sound
+// track of a codec no decoder knows, the headers of a fragmented file without its fragments.
 
 #include <QList>
 #include <QString>
@@ -18,6 +20,10 @@ struct MediaFacts {
     int height = 0;
     double displayAspect = 0; // width x sample aspect / height, turned by a rotation of 90 or 270
     int rotation = 0;         // display matrix rotation of the first video stream, in degrees
+    QString pixelFormat;      // of the first video stream, e.g. "yuv420p10le"
+    QString transfer;         // its colour transfer ("smpte2084", "bt709"), empty when unknown
+    QString primaries;        // its colour primaries ("bt2020", "bt709"), empty when unknown
+    int channels = 0;         // of the first audio stream
 
     int count(const QString& type) const { return int(types.count(type)); }
     // codec names (or languages) of the streams of one type, joined by blanks
@@ -36,7 +42,10 @@ struct CorpusFile {
     double seconds = 0;   // the container's duration
     double clipStart = 0; // a clip range to convert instead of the whole file (length 0: none)
     double clipLength = 0;
+    bool noFrames = false; // a file's headers without a frame
     MediaFacts facts;
+
+    bool isHdr() const { return facts.transfer == "smpte2084" || facts.transfer == "arib-std-b67"; }
 };
 
 // Makes the corpus in dir. Returns an empty list (and warns) when a file could not be made.

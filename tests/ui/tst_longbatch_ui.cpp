@@ -7,6 +7,7 @@
 #include "app/runsession.h"
 #include "app/tasktext.h"
 #include "app/ui/mainform.h"
+#include "settings/appsettings.h"
 #include "settings/ui/settingform.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"
@@ -70,6 +71,8 @@ struct Window {
         form->SettingForm->chkExit->setChecked(false);
         form->SettingForm->chkTurnoff->setChecked(false);
         form->SettingForm->rdbOverWrite->setChecked(true);
+        // One task at a time unless a test says otherwise: the automatic number depends on the machine.
+        form->settings()->setSimultaneousTasks(1);
         form->ProfileExt = QStringLiteral(".mp4");
     }
     void add(const QStringList& names) {

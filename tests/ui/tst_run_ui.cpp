@@ -5,6 +5,7 @@
 #include "app/runsession.h"
 #include "app/ui/mainform.h"
 #include "profiles/ui/valuelisteditor.h"
+#include "settings/appsettings.h"
 #include "settings/ui/settingform.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"
@@ -122,6 +123,8 @@ struct Window {
         form->SettingForm->chkExit->setChecked(false);
         form->SettingForm->chkTurnoff->setChecked(false);
         form->SettingForm->rdbOverWrite->setChecked(true);
+        // One task at a time unless a test says otherwise: the automatic number depends on the machine.
+        form->settings()->setSimultaneousTasks(1);
     }
     ~Window() {
         if (form)
