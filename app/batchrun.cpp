@@ -300,7 +300,8 @@ void BatchRun::Impl::startTask(const BatchTask& task) {
     }
 
     run->arguments = ArgumentsOf(settings, run->task, run->temp);
-    const QString commandLine = CommandText(settings.encoderPath, ArgumentsOf(settings, run->task, run->target));
+    const QString commandLine =
+        CommandText(settings.encoderPath, ArgumentsOf(settings, run->task, run->target));
 
     run->process = std::make_unique<EncoderProcess>(settings.encoderPath);
     TaskRun* raw = run.get();

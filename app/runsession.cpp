@@ -32,7 +32,7 @@ struct RunSession::Impl {
     BatchSettings settings;
     Mode mode = Mode::Idle;
     bool engineStarted = false;
-    QVector<Incoming> incoming; // in the order they came, not handed to the engine yet
+    QVector<Incoming> incoming;           // in the order they came, not handed to the engine yet
     QHash<QString, ProbeResult> answered; // what the probes answered here: not asked again
     quint64 generation = 0;
 
@@ -142,8 +142,8 @@ struct RunSession::Impl {
             if (const QString reason = MissingTrackReason(settings.switches, task.streams); !reason.isEmpty())
                 emit q->taskRefused(task.row, reason);
             else
-                emit q->taskPlanned(task.row, CommandText(settings.encoderPath, ArgumentsOf(settings, task, target)),
-                                    target);
+                emit q->taskPlanned(
+                    task.row, CommandText(settings.encoderPath, ArgumentsOf(settings, task, target)), target);
             if (gen != generation)
                 return;
         }

@@ -61,3 +61,19 @@ void RemoveCompleted(TaskListModel& model, QVector<bool>& selected) {
         }
     }
 }
+
+QVector<int> RowsToConvert(const TaskListModel& model) {
+    QVector<int> rows;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.status(row) != TaskStatus::Complete)
+            rows << row;
+    }
+    return rows;
+}
+
+void ConvertAgain(TaskListModel& model, const QVector<int>& rows) {
+    for (int row : rows) {
+        model.setStatus(row, TaskStatus::Ready);
+        model.setStatusToolTip(row, QString());
+    }
+}

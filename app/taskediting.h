@@ -15,3 +15,9 @@ void MoveDown(TaskListModel& model, QVector<bool>& selected);
 void RemoveSelected(TaskListModel& model, QVector<bool>& selected);
 // Deletes the rows whose status is "Complete", last to first; selected keeps the flags of the rest.
 void RemoveCompleted(TaskListModel& model, QVector<bool>& selected);
+
+// The rows a Start converts, in list order: every row that is not "Complete" (a complete row keeps its
+// status and its output).
+QVector<int> RowsToConvert(const TaskListModel& model);
+// Sets rows back to "OK" with no failure to tell, so that the next Start converts them again.
+void ConvertAgain(TaskListModel& model, const QVector<int>& rows);

@@ -5,6 +5,7 @@
 
 #include "app/probeclient.h"
 #include "app/runsession.h"
+#include "app/taskediting.h"
 #include "app/tasktext.h"
 #include "app/ui/desktop.h"
 #include "app/ui/toolicons.h"
@@ -22,7 +23,9 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
+
 #include <QTreeView>
+#include <numeric>
 
 namespace {
 
@@ -55,18 +58,14 @@ void TMainForm::tbtnStartClick() {
         return;
     }
     // Start converts what is not complete; a list that is all complete only when the user says so.
-    bool anyPending = false;
-    for (int row = 0; row < taskModel_->rowCount() && !anyPending; ++row)
-        anyPending = taskModel_->status(row) != TaskStatus::Complete;
-    if (!anyPending) {
+    if (RowsToConvert(*taskModel_).isEmpty()) {
         if (!desktop()->askYesNo(
                 this, QStringLiteral("Every task of the list is complete. Convert them all again?"),
                 ProductName))
             return;
-        for (int row = 0; row < taskModel_->rowCount(); ++row) {
-            taskModel_->setStatus(row, TaskStatus::Ready);
-            taskModel_->setStatusToolTip(row, QString());
-        }
+        QVector<int> all(taskModel_->rowCount());
+        std::iota(all.begin(), all.end(), 0);
+        ConvertAgain(*taskModel_, all);
     }
 
     LockControls();
@@ -137,10 +136,7 @@ void TMainForm::UnlockControls() {
 
 void TMainForm::RunBatch(const QString& switches) {
     QVector<BatchTask> tasks;
-    for (int row = 0; row < taskModel_->rowCount(); ++row) {
-        // A complete row keeps its status and its output.
-        if (taskModel_->status(row) == TaskStatus::Complete)
-            continue;
+    for (int row : RowsToConvert(*taskModel_)) {
         BatchTask task;
         static_cast<Task&>(task) = taskModel_->task(row);
         task.row = row;

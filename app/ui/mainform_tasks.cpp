@@ -365,12 +365,8 @@ void TMainForm::ltvTaskDblClick() {
 }
 
 void TMainForm::ConvertAgain1Click() {
-    if (runActive())
-        return;
-    for (int row : selectedRows()) {
-        taskModel_->setStatus(row, TaskStatus::Ready);
-        taskModel_->setStatusToolTip(row, QString());
-    }
+    if (!runActive())
+        ConvertAgain(*taskModel_, selectedRows());
 }
 
 void TMainForm::Undo1Click() {

@@ -756,9 +756,12 @@ void TestBatchRun::longNamesConvert_data() {
     for (int i = 0; i < 61; ++i)
         faces += QString::fromUtf8("\xf0\x9f\x98\x80"); // four bytes, two UTF-16 units each
     QTest::newRow("248 bytes of four-byte letters") << faces;
+    QTest::newRow("256 bytes: too long") << QString(252, u'c');
+    QTest::newRow("258 bytes of two-byte letters: too long") << QString(127, QChar(0xe9));
 }
 
-// The temporary name is shortened to fit the name limit; the final name is never touched.
+// The temporary name is shortened to fit the name limit; the final name is never touched. A name the
+// folder cannot hold fails before any encoder starts, instead of after the whole file was encoded.
 void TestBatchRun::longNamesConvert() {
     QFETCH(QString, base);
     script({"touch-output"});
@@ -767,6 +770,14 @@ void TestBatchRun::longNamesConvert() {
     rec.attach(run);
     run.start(settings(), {task(0, "in.avi", base, 10)});
     QTRY_COMPARE_WITH_TIMEOUT(rec.finishes, 1, 10000);
+    if (QFile::encodeName(base + QStringLiteral(".mp4")).size() > 255) {
+        QCOMPARE(rec.status.value(0), TaskStatus::Failed);
+        QVERIFY2(rec.tail.value(0).contains(QStringLiteral("longer than the output folder takes")),
+                 qPrintable(rec.tail.value(0)));
+        QVERIFY(log().isEmpty());
+        QVERIFY(outputFiles().isEmpty());
+        return;
+    }
 
     QCOMPARE(rec.status.value(0), TaskStatus::Complete);
     QCOMPARE(outputFiles(), QStringList{base + QStringLiteral(".mp4")});

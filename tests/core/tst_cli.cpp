@@ -23,6 +23,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -252,6 +253,51 @@ private slots:
         r = run({"--help"});
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.contains("--recursive") && r.out.contains("--dry-run"));
+    }
+
+    // A name that is not valid UTF-8 cannot reach the encoder: in a folder it is named and left out,
+    // on the command line it is a bad command line that says why (not that the file is missing).
+    void namesNotValidUtf8AreNamed() {
+        const QString dir = freshDir("latin1");
+        QVERIFY(QFile::copy(clipA_, dir + "/good.mp4"));
+        const QByteArray bad = QFile::encodeName(dir) + "/caf\xe9.mp4";
+        const int fd = ::open(bad.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        freshDir("out");
+        CliResult r = run({"-p", kProfile, "-o", "out", "--dry-run", "latin1"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.err.contains("not valid UTF-8") && r.err.contains("latin1/caf"), qPrintable(r.err));
+        QCOMPARE(r.out.count(u'\n'), 1);
+        r = run({"-p", kProfile, "-o", "out", QFile::decodeName(bad)});
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains("not valid UTF-8") && !r.err.contains("does not exist"), qPrintable(r.err));
+    }
+
+    // With no encoder that can run: one sentence naming the path, every task reported failed, 1.
+    void missingEncoderIsSaidOnce() {
+        TestProgramDir broken(QStringLiteral("/nonexistent/ffmpeg"));
+        QVERIFY(broken.isValid());
+        const QString cli = broken.path() + "reelwright-cli";
+        QVERIFY(QFile::copy(QStringLiteral(RW_CLI), cli));
+        freshDir("out");
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.setWorkingDirectory(work_.path());
+        process.start(cli, {"-p", kProfile, "-o", "out", "--json", "clips/a.mp4", "clips/b.avi"});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        QCOMPARE(err.count(u'\n'), 1);
+        QVERIFY2(err.contains(broken.encoderPath()) && err.contains("/nonexistent/ffmpeg"), qPrintable(err));
+        const QList<QJsonObject> events = JsonLines(QString::fromLocal8Bit(process.readAllStandardOutput()));
+        QStringList failed;
+        for (const QJsonObject& e : events) {
+            if (e["event"] == "task-finished" && e["status"] == "Failed")
+                failed << e["input"].toString();
+        }
+        QCOMPARE(failed, (QStringList{"clips/a.mp4", "clips/b.avi"}));
+        QCOMPARE(events.last()["failed"].toInt(), 2);
     }
 
     // Every task complete: 0; readable outputs; the JSON events of the whole run.
