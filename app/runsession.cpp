@@ -183,43 +183,34 @@ RunSession::RunSession(ProbeClient* prober, QObject* parent)
 RunSession::~RunSession() = default;
 
 void RunSession::start(const BatchSettings& settings, const QVector<BatchTask>& tasks) {
+    // With every task known the engine starts at once (its own events still come from the event
+    // loop); else once the last probe has answered.
+    begin(int(Impl::Mode::Run), settings, tasks, true);
+}
+
+void RunSession::probe(const BatchSettings& settings, const QVector<BatchTask>& tasks) {
+    begin(int(Impl::Mode::Probe), settings, tasks, false);
+}
+
+void RunSession::plan(const BatchSettings& settings, const QVector<BatchTask>& tasks) {
+    begin(int(Impl::Mode::Plan), settings, tasks, false);
+}
+
+void RunSession::begin(int mode, const BatchSettings& settings, const QVector<BatchTask>& tasks,
+                       bool atOnce) {
     if (d->mode != Impl::Mode::Idle)
         return;
     d->settings = settings;
-    d->mode = Impl::Mode::Run;
+    d->mode = Impl::Mode(mode);
     d->engineStarted = false;
     d->incoming.clear();
     ++d->generation;
     d->take(tasks);
-    // With every task known the engine starts at once (its own events still come from the event
-    // loop); else once the last probe has answered.
-    if (!d->anyWaiting())
+    if (atOnce && !d->anyWaiting()) {
         d->drain();
-}
-
-void RunSession::probe(const BatchSettings& settings, const QVector<BatchTask>& tasks) {
-    if (d->mode != Impl::Mode::Idle)
         return;
-    d->settings = settings;
-    d->mode = Impl::Mode::Probe;
-    d->incoming.clear();
-    ++d->generation;
-    d->take(tasks);
-    const quint64 gen = d->generation;
-    QTimer::singleShot(0, this, [this, gen] {
-        if (gen == d->generation)
-            d->drain();
-    });
-}
-
-void RunSession::plan(const BatchSettings& settings, const QVector<BatchTask>& tasks) {
-    if (d->mode != Impl::Mode::Idle)
-        return;
-    d->settings = settings;
-    d->mode = Impl::Mode::Plan;
-    d->incoming.clear();
-    ++d->generation;
-    d->take(tasks);
+    }
+    // From the event loop, as every other event.
     const quint64 gen = d->generation;
     QTimer::singleShot(0, this, [this, gen] {
         if (gen == d->generation)

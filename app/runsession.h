@@ -70,6 +70,9 @@ signals:
     void finished(BatchRun::End end, int failedCount, int taskCount);
 
 private:
+    // mode: Impl::Mode. atOnce: the engine may start inside the call when no task waits.
+    void begin(int mode, const BatchSettings& settings, const QVector<BatchTask>& tasks, bool atOnce);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -13,15 +13,6 @@
 
 namespace {
 
-// The state letter of a process in /proc/<pid>/stat ("R", "S", "T"...), empty when it is gone.
-QString ProcessState(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray text = stat.readAll();
-    return QString::fromLatin1(text.mid(text.lastIndexOf(')') + 2, 1));
-}
-
 bool Held(qint64 pid) {
     return ProcessState(pid) == QLatin1String("T");
 }

@@ -77,15 +77,6 @@ int ProcessesNaming(const QString& path) {
     return int(ProcessIdsNaming(path).size());
 }
 
-// The state letter of a process in /proc/<pid>/stat ("R", "S", "T"...), empty when it is gone.
-QString ProcessState(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray text = stat.readAll();
-    return QString::fromLatin1(text.mid(text.lastIndexOf(')') + 2, 1));
-}
-
 // Reads the process's output into seen until it holds text; false when that takes longer than ms.
 bool WaitForOutput(QProcess& process, QByteArray& seen, const QByteArray& text, int ms) {
     QElapsedTimer clock;

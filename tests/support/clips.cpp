@@ -169,3 +169,11 @@ QString TestProgramDir::encoderPath() const {
 QString TestProgramDir::profilesDir() const {
     return path() + "Profiles/";
 }
+
+QString ProcessState(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    return QString::fromLatin1(text.mid(text.lastIndexOf(')') + 2, 1));
+}

@@ -37,6 +37,9 @@ QString FfprobeField(const QString& path, const QString& entry,
 // The container's duration in seconds as ffprobe reports it, or -1.
 double ProbeDuration(const QString& path);
 
+// The state letter of a process in /proc/<pid>/stat ("R", "S", "T"...), empty when it is gone.
+QString ProcessState(qint64 pid);
+
 // Writes lines (joined with "\n") to dir/name as a script for the fake encoder and returns the
 // script's path, empty when it cannot be written. Point RW_FAKE_SCRIPT at it (see ScopedEnv); the
 // commands are described at the top of tests/fake_encoder/fake_encoder.cpp.

@@ -38,15 +38,6 @@
 
 namespace {
 
-// The state letter of a process in /proc/<pid>/stat ("R", "S", "T"...), empty when it is gone.
-QString ProcessState(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray text = stat.readAll();
-    return QString::fromLatin1(text.mid(text.lastIndexOf(')') + 2, 1));
-}
-
 struct Window {
     TestProgramDir dir{QStringLiteral(RW_FAKE_ENCODER), false, QStringLiteral(RW_FAKE_PROBER)};
     QTemporaryDir work;
