@@ -240,22 +240,7 @@ void RunSession::stop() {
         d->engine.stop();
         return;
     }
-    if (d->mode == Impl::Mode::Idle)
-        return;
-    // Nothing ran yet.
-    const bool planning = d->mode != Impl::Mode::Run;
-    const int count = int(d->incoming.size());
-    d->mode = Impl::Mode::Idle;
-    d->incoming.clear();
-    const quint64 gen = ++d->generation;
-    QTimer::singleShot(0, this, [this, gen, planning, count] {
-        if (gen != d->generation)
-            return;
-        if (planning)
-            emit planFinished();
-        else
-            emit finished(BatchRun::End::Stopped, 0, count);
-    });
+    endBeforeEngine(true);
 }
 
 void RunSession::abort() {
@@ -264,17 +249,30 @@ void RunSession::abort() {
         d->engine.abort();
         return;
     }
+    endBeforeEngine(false);
+}
+
+void RunSession::endBeforeEngine(bool queued) {
     if (d->mode == Impl::Mode::Idle)
         return;
+    // Nothing ran yet.
     const bool planning = d->mode != Impl::Mode::Run;
     const int count = int(d->incoming.size());
     d->mode = Impl::Mode::Idle;
     d->incoming.clear();
-    ++d->generation;
-    if (planning)
-        emit planFinished();
+    const quint64 gen = ++d->generation;
+    const auto report = [this, gen, planning, count] {
+        if (gen != d->generation)
+            return;
+        if (planning)
+            emit planFinished();
+        else
+            emit finished(BatchRun::End::Stopped, 0, count);
+    };
+    if (queued)
+        QTimer::singleShot(0, this, report);
     else
-        emit finished(BatchRun::End::Stopped, 0, count);
+        report();
 }
 
 void RunSession::pause() {

@@ -72,6 +72,9 @@ signals:
 private:
     // mode: Impl::Mode. atOnce: the engine may start inside the call when no task waits.
     void begin(int mode, const BatchSettings& settings, const QVector<BatchTask>& tasks, bool atOnce);
+    // Ends a session whose engine has not started: planFinished or finished(Stopped), from the
+    // event loop when queued, else at once.
+    void endBeforeEngine(bool queued);
 
     struct Impl;
     std::unique_ptr<Impl> d;
