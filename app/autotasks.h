@@ -1,8 +1,9 @@
 #pragma once
 // How many tasks of a batch to convert at once when the user leaves it to the program: enough that
-// every core is busy. An encoder that spreads one picture over many threads fills the machine with
-// one task; one that works on a single thread (GIF's palette, Theora, Windows Media) leaves cores
-// idle that a second or third task can fill.
+// every core is busy. An encoder that spreads one picture over many threads fills the machine's
+// cores while it encodes, yet its task leaves them idle while it starts and ends, so a second task
+// runs beside it; one that works on a single thread (GIF's palette, Theora, Windows Media) leaves
+// cores idle that more tasks can fill.
 
 #include <QString>
 
@@ -11,6 +12,6 @@
 double CoresOneTaskUses(const QString& switches);
 
 // The number of simultaneous tasks for a machine of cores processors and a profile with these
-// switches: the fewest tasks that together can keep every core busy, from 1 up to
-// BatchRun::kMaxSimultaneousTasks. cores below 1 counts as 1.
+// switches: the fewest tasks that together can keep every core busy, and two at least where there
+// are two cores or more, up to BatchRun::kMaxSimultaneousTasks. cores below 1 counts as 1.
 int AutoSimultaneousTasks(int cores, const QString& switches);

@@ -1,5 +1,6 @@
-// The automatic number of simultaneous tasks: one task where one encoder fills the cores, more
-// where it cannot, for the shipped profiles' switches as they are built.
+// The automatic number of simultaneous tasks: two where one encoder fills the cores (the second
+// fills the gaps while a task starts and ends), more where one encoder cannot fill them, for the
+// shipped profiles' switches as they are built.
 
 #include "app/autotasks.h"
 #include "app/batchrun.h"
@@ -29,19 +30,19 @@ private slots:
         QTest::addColumn<QString>("profile"); // a shipped profile, or switches when starting with " -"
         QTest::addColumn<int>("cores");
         QTest::addColumn<int>("tasks");
-        QTest::newRow("x264, 2 cores") << "MP4 - H.264 AAC" << 2 << 1;
-        QTest::newRow("x265, 2 cores") << "MP4 - H.265 AAC" << 2 << 1;
-        QTest::newRow("SVT-AV1, 2 cores") << "WebM - AV1 Opus" << 2 << 1;
-        QTest::newRow("VP9 over rows, 2 cores") << "WebM - VP9 Opus" << 2 << 1;
+        QTest::newRow("x264, 2 cores") << "MP4 - H.264 AAC" << 2 << 2;
+        QTest::newRow("x265, 2 cores") << "MP4 - H.265 AAC" << 2 << 2;
+        QTest::newRow("SVT-AV1, 2 cores") << "WebM - AV1 Opus" << 2 << 2;
+        QTest::newRow("VP9 over rows, 2 cores") << "WebM - VP9 Opus" << 2 << 2;
         QTest::newRow("VP9 over rows, 16 cores") << "WebM - VP9 Opus" << 16 << 4;
         QTest::newRow("VP9 without rows, 4 cores") << " -c:v libvpx-vp9 -b:v 0 -crf 31" << 4 << 2;
         QTest::newRow("x264, 64 cores: the most the batch runs") << "MP4 - H.264 AAC" << 64 << 4;
-        QTest::newRow("x264 into 320x240 (3GP), 2 cores") << "3GP - H.264 AAC Mobile" << 2 << 2;
+        QTest::newRow("x264 into 320x240 (3GP), 8 cores") << "3GP - H.264 AAC Mobile" << 8 << 6;
         QTest::newRow("x264 into 640x360, 2 cores")
             << " -c:v libx264 -vf yadif,scale=640x360:flags=lanczos" << 2 << 2;
-        QTest::newRow("x264 into 1280x720, 2 cores") << " -c:v libx264 -vf scale=1280x720" << 2 << 1;
-        QTest::newRow("x264 with -s 320x240, 2 cores") << " -c:v libx264 -s 320x240" << 2 << 2;
-        QTest::newRow("x264 at the source's size") << " -c:v libx264 -vf scale=iw:ih" << 2 << 1;
+        QTest::newRow("x264 into 1280x720, 4 cores") << " -c:v libx264 -vf scale=1280x720" << 4 << 2;
+        QTest::newRow("x264 with -s 320x240, 4 cores") << " -c:v libx264 -s 320x240" << 4 << 3;
+        QTest::newRow("x264 at the source's size, 16 cores") << " -c:v libx264 -vf scale=iw:ih" << 16 << 2;
         QTest::newRow("GIF, 2 cores") << "GIF - Animated" << 2 << 2;
         QTest::newRow("Theora, 2 cores") << "OGV - Theora Vorbis" << 2 << 2;
         QTest::newRow("Windows Media, 2 cores") << "WMV - Windows Media" << 2 << 2;

@@ -144,7 +144,8 @@ class TestCli : public QObject {
             return false;
         freshDir("out");
         // A large frame size keeps the encoder busy long enough to be interrupted.
-        startCli(process, {"-p", kProfile, "-o", "out", "--json", "--set", "Video Size=1920x1080",
+        // One task at a time: the long one runs alone while the test looks at it.
+        startCli(process, {"-p", kProfile, "-o", "out", "-j", "1", "--json", "--set", "Video Size=1920x1080",
                            "clips/" + name, "clips/a.mp4"});
         if (!process.waitForStarted())
             return false;
@@ -255,6 +256,8 @@ private slots:
         const int fd = ::open(bad.constData(), O_CREAT | O_WRONLY, 0644);
         QVERIFY(fd >= 0);
         ::close(fd);
+        // Such a name cannot be spelt back through QString, so the temporary folder could not remove it.
+        const auto removeBad = qScopeGuard([&bad] { ::unlink(bad.constData()); });
         freshDir("out");
         CliResult r = run({"-p", kProfile, "-o", "out", "--dry-run", "latin1"});
         QCOMPARE(r.exitCode, 0);
@@ -295,7 +298,7 @@ private slots:
     void convertsWithJsonEvents() {
         const QString out = freshDir("out");
         const CliResult r =
-            run({"-p", "mp4 - h.264 aac", "-o", "out", "--json", "clips/a.mp4", "clips/b.avi"});
+            run({"-p", "mp4 - h.264 aac", "-o", "out", "-j", "1", "--json", "clips/a.mp4", "clips/b.avi"});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err + r.out));
         QCOMPARE(FilesBelow(out), (QStringList{"a.mp4", "b.mp4"}));
         for (const QString name : {"a.mp4", "b.mp4"}) {
