@@ -2,6 +2,7 @@
 
 #include "app/batchrun.h"
 #include "app/encoderprocess.h"
+#include "app/taskswitches.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -11,11 +12,8 @@
 namespace {
 
 QString LastValue(const QStringList& args, const QStringList& names) {
-    for (qsizetype i = args.size() - 2; i >= 0; --i) {
-        if (names.contains(args[i]))
-            return args[i + 1];
-    }
-    return {};
+    const qsizetype at = LastOptionAt(args, names);
+    return at < 0 ? QString() : args[at];
 }
 
 // Cores one encoder keeps busy on a picture of about 720 lines, as measured on the shipped profiles

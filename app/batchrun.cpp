@@ -118,12 +118,8 @@ QString SwitchesOf(const BatchSettings& settings, const Task& task) {
     return TaskSwitches(settings.switches, settings.profileExt, task.streams, true);
 }
 
-QString InputSwitchesOf(const Task& task) {
-    return InputSwitches(task.streams);
-}
-
 QStringList ArgumentsOf(const BatchSettings& settings, const Task& task, const QString& output) {
-    return TaskArguments(task.rec, SwitchesOf(settings, task), output, InputSwitchesOf(task));
+    return TaskArguments(task.rec, SwitchesOf(settings, task), output, InputSwitches(task.streams));
 }
 
 OutputNaming::Task NamingRequest(const BatchSettings& settings, const BatchTask& task, bool renameChosen) {

@@ -35,11 +35,10 @@ struct BatchSettings {
     QString stateDir;
 };
 
-// The switches of one task: the profile's, fitted to what its source is (app/taskswitches.h); and
-// those that go before its input (a decoder named for a track the demuxer cannot name itself).
+// The switches of one task: the profile's, fitted to what its source is (app/taskswitches.h).
 QString SwitchesOf(const BatchSettings& settings, const Task& task);
-QString InputSwitchesOf(const Task& task);
-// The encoder's whole argument list for a task of a run, with output as its last argument.
+// The encoder's whole argument list for a task of a run, with output as its last argument: the task's
+// switches, and before its input those that concern how it is read (InputSwitches).
 QStringList ArgumentsOf(const BatchSettings& settings, const Task& task, const QString& output);
 
 // What the output naming is asked for a task of a run: its folder (the output folder and the task's

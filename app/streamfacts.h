@@ -47,6 +47,9 @@ QString StreamFactsText(const QVector<StreamFact>& facts);
 // ("-map 0:s?") gets any. A subtitle that only a named decoder reads is kept as text when
 // inputDecoders says the command names that decoder before the input (InputSwitches), and left out
 // otherwise.
+// These switches also leave out every audio, video or subtitle stream the encoder cannot decode, where
+// the profile maps all of that type or the first video stream, and drop the sound of a profile that
+// lets the encoder pick its tracks when no audio stream can be decoded.
 QString StreamSwitches(const QString& switches, const QString& profileExt, const QString& facts,
                        bool inputDecoders = false);
 
@@ -54,15 +57,8 @@ QString StreamSwitches(const QString& switches, const QString& profileExt, const
 // reader does not know but a decoder reads. Empty when there is none.
 QString InputSwitches(const QString& facts);
 
-// These switches also leave out every audio, video or subtitle stream the encoder cannot decode, where
-// the profile maps all of that type or the first video stream, and drop the sound of a profile that
-// lets the encoder pick its tracks when no audio stream can be decoded.
-
 // Why a task cannot be converted at all, before any encoder runs: a source that holds no frame (only
 // a file's headers), or a profile that makes video (it names a video codec and does not drop the
 // picture) given a source without a moving picture it can decode. Empty when nothing is missing or
 // the facts are unknown.
 QString MissingTrackReason(const QString& switches, const QString& facts);
-
-// The switches of one task (TaskSwitches) are declared with the rules they follow.
-#include "app/taskswitches.h"

@@ -29,14 +29,7 @@ class Args {
 public:
     explicit Args(const QString& switches) : args_(EncoderProcess::splitSwitches(switches)) {}
 
-    // The argument of the last of the given options (the one the encoder obeys), -1 when none.
-    qsizetype last(const QStringList& names) const {
-        for (qsizetype i = args_.size() - 2; i >= 0; --i) {
-            if (names.contains(args_[i]))
-                return i + 1;
-        }
-        return -1;
-    }
+    qsizetype last(const QStringList& names) const { return LastOptionAt(args_, names); }
     QString value(const QStringList& names) const {
         const qsizetype at = last(names);
         return at < 0 ? QString() : args_[at];
@@ -159,6 +152,14 @@ void FitSound(Args& args) {
 }
 
 } // namespace
+
+qsizetype LastOptionAt(const QStringList& args, const QStringList& names) {
+    for (qsizetype i = args.size() - 2; i >= 0; --i) {
+        if (names.contains(args[i]))
+            return i + 1;
+    }
+    return -1;
+}
 
 QString ToneMapFilter(const QString& transfer, const QString& primaries, const QString& matrix) {
     // Light made linear (100 cd/m2 as 1.0), the colours moved into BT.709's gamut, the highlights

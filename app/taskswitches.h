@@ -14,6 +14,11 @@
 // Without facts (a file not probed) only the rules that need none apply.
 
 #include <QString>
+#include <QStringList>
+
+// Where the value of the last of the given options stands in args (the one the encoder obeys), -1
+// when none of them is there.
+qsizetype LastOptionAt(const QStringList& args, const QStringList& names);
 
 // The video filters that turn a PQ or HLG picture with these colour facts (encoder names; empty
 // ones are taken for BT.2020) into BT.709 SDR with 8 bits a sample, as one "-vf" chain.

@@ -8,6 +8,7 @@
 #include "app/outputcheck.h"
 #include "app/probeclient.h"
 #include "app/streamfacts.h"
+#include "app/taskswitches.h"
 #include "app/tasktext.h"
 
 #include <QByteArray>
@@ -52,8 +53,7 @@ void JudgeAsCheck(const ProbeReply& reply) {
                     if (drop.size() == 2 && seconds < 0)
                         FUZZ_CHECK(problem.isEmpty() == (holds(u'v') || holds(u'a')));
                     if (!problem.isEmpty()) {
-                        FUZZ_CHECK(problem.startsWith(QLatin1String("The output")) &&
-                                   problem.endsWith(u'.'));
+                        FUZZ_CHECK(problem.startsWith(QLatin1String("The output")) && problem.endsWith(u'.'));
                         FUZZ_CHECK(!(passedLonger && source == reply.streams));
                         continue;
                     }

@@ -23,8 +23,8 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
-
 #include <QTreeView>
+
 #include <numeric>
 
 namespace {

@@ -35,7 +35,7 @@ void StatusProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     bar.progress = qBound(0, progress.toInt(), 100);
     bar.text = QString::number(bar.progress) + u'%';
     // A held task says so on its bar.
-    if (index.data(Qt::DisplayRole).toString() == StatusText(TaskStatus::Paused))
+    if (StatusOf(index.data(Qt::DisplayRole).toString()) == TaskStatus::Paused)
         bar.text = StatusText(TaskStatus::Paused) + u' ' + bar.text;
     bar.textVisible = true;
     bar.textAlignment = Qt::AlignCenter;

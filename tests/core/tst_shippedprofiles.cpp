@@ -3,6 +3,7 @@
 
 #include "app/encoderprocess.h"
 #include "app/streamfacts.h"
+#include "app/taskswitches.h"
 #include "profiles/newinifile.h"
 #include "profiles/profile.h"
 #include "profiles/switches.h"

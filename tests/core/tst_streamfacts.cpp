@@ -2,6 +2,7 @@
 // HDR into 8 bits, square pixels for GIF, surround sound for Opus, a bit rate over a quality.
 
 #include "app/streamfacts.h"
+#include "app/taskswitches.h"
 
 #include <QtTest>
 
