@@ -151,6 +151,10 @@ struct TaskRun {
     QString target;
     QString temp;
     bool checking = false; // the encoder has ended well; the prober reads the output back
+    // The output fell short of the length the source's header gives: the prober reads the source
+    // through (still part of the check) to learn how much its media holds.
+    bool measuring = false;
+    ProbeResult output; // what the check of the output found, kept while the source is measured
 };
 
 struct BatchRun::Impl {
@@ -452,19 +456,39 @@ void BatchRun::Impl::onFinished(TaskRun* raw, EncoderProcess::Outcome outcome, i
 void BatchRun::Impl::onChecked(const QString& path, const ProbeResult& result, const QString& error) {
     TaskRun* run = nullptr;
     for (const auto& owned : active) {
-        if (owned->checking && owned->temp == path)
+        if (owned->checking && path == (owned->measuring ? owned->task.rec.InputFile : owned->temp)) {
             run = owned.get();
+            break;
+        }
     }
     if (!run)
         return; // a task that was stopped meanwhile
-    run->checking = false;
     if (stopping) {
+        run->checking = false;
         finish(run, TaskStatus::Stopped, run->tail.join(u'\n'), QString());
         return;
     }
-    const OutputExpectation expected =
+    OutputExpectation expected =
         ExpectedOutput(run->arguments, run->task.streams, run->task.rec.ClipLengthSec, settings.profileExt);
-    if (const QString problem = OutputProblem(expected, result, error); !problem.isEmpty()) {
+    ProbeResult output = result;
+    QString outputError = error;
+    if (run->measuring) {
+        const ltvItemData& rec = run->task.rec;
+        expected = WithMeasuredSource(expected, result, error,
+                                      rec.ClipStartSec != rec.StartSec ? rec.ClipStartSec : 0);
+        output = run->output;
+        outputError.clear();
+        run->measuring = false;
+    } else if (FallsShortOnly(expected, result, error)) {
+        // The header's length may claim more than the source's media holds: measure it before
+        // calling the output short.
+        run->output = result;
+        run->measuring = true;
+        checker->probe(run->task.rec.InputFile);
+        return;
+    }
+    run->checking = false;
+    if (const QString problem = OutputProblem(expected, output, outputError); !problem.isEmpty()) {
         fail(run, problem, problem);
         return;
     }

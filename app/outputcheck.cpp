@@ -94,3 +94,21 @@ QString OutputProblem(const OutputExpectation& expected, const ProbeResult& chec
     }
     return {};
 }
+
+bool FallsShortOnly(const OutputExpectation& expected, const ProbeResult& checked, const QString& error) {
+    OutputExpectation anyLength = expected;
+    anyLength.seconds = -1;
+    return TimeToSeconds(checked.LengthText) >= 0 && !OutputProblem(expected, checked, error).isEmpty() &&
+           OutputProblem(anyLength, checked, error).isEmpty();
+}
+
+OutputExpectation WithMeasuredSource(OutputExpectation expected, const ProbeResult& measured,
+                                     const QString& error, double clipStart) {
+    const double media = TimeToSeconds(measured.LengthText);
+    if (!error.isEmpty() || !(media > 0) || expected.seconds <= 0)
+        return expected;
+    const double inClip = media - std::max(0.0, clipStart);
+    if (inClip > 0 && inClip < expected.seconds)
+        expected.seconds = inClip;
+    return expected;
+}

@@ -30,6 +30,20 @@ bool IsOutputWriteError(const QString& record);
 // the user; empty when it is. The prober's length is the span of the packets it read.
 QString OutputProblem(const OutputExpectation& expected, const ProbeResult& checked, const QString& error);
 
+// True when the output checked (result, error) fails on its length alone: it holds what it should
+// and ends early. Only then can the source's own measure (WithMeasuredSource) change the verdict.
+bool FallsShortOnly(const OutputExpectation& expected, const ProbeResult& checked, const QString& error);
+
+// The expectation with its length taken from what the source's media holds, when that is less than
+// the length the task was given (which comes from the source's header): measured is the prober's
+// read-through of the source (the span its picture and sound packets cover, so neither a start
+// offset nor a data track counts), clipStart where the task's clip begins. A header that claims more
+// than the media holds (a fragmented file's declared duration, a first timestamp after zero, a data
+// track that outlasts the picture) no longer makes a whole output look short. A source that could
+// not be read through, or holds no such packets, changes nothing.
+OutputExpectation WithMeasuredSource(OutputExpectation expected, const ProbeResult& measured,
+                                     const QString& error, double clipStart);
+
 // How far short of the expected length an output may end: half a second or 2 % for containers that
 // store their packets' times, five times that where the length is only estimated.
 double LengthTolerance(double expectedSeconds, bool estimated);

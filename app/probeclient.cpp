@@ -80,14 +80,14 @@ ProbeClient::~ProbeClient() {
 
 void ProbeClient::probe(const QString& path) {
     ++pending_[path];
-    queue_.enqueue(path);
+    queue_.enqueue({path});
     // Sent from the event loop, so that results never arrive inside this call.
     QMetaObject::invokeMethod(this, &ProbeClient::pump, Qt::QueuedConnection);
 }
 
 void ProbeClient::pump() {
     while (!queue_.isEmpty() && inFlight_.size() < maxInFlight_) {
-        const QString path = queue_.head();
+        const QString path = queue_.head().path;
         const QByteArray native = QFile::encodeName(path);
         // A NUL byte cannot be part of a file name; the prober is not asked about it.
         if (native.isEmpty() || native.contains('\0')) {
@@ -100,11 +100,10 @@ void ProbeClient::pump() {
         if (!process_) {
             // The prober cannot be started: every waiting path gets empty fields.
             while (!queue_.isEmpty())
-                deliver(queue_.dequeue(), {}, QStringLiteral("the prober cannot be started"));
+                deliver(queue_.dequeue().path, {}, QStringLiteral("the prober cannot be started"));
             return;
         }
-        queue_.dequeue();
-        inFlight_.enqueue(path);
+        inFlight_.enqueue(queue_.dequeue());
         process_->write(EncodeProbeRequest(native, checking_));
         if (inFlight_.size() == 1)
             armTimer();
@@ -132,7 +131,7 @@ void ProbeClient::startProber() {
         retire(process);
         requeueInFlight();
         while (!queue_.isEmpty())
-            deliver(queue_.dequeue(), {}, QStringLiteral("the prober cannot be started"));
+            deliver(queue_.dequeue().path, {}, QStringLiteral("the prober cannot be started"));
     });
     ++startCount_;
     readBuffer_.clear();
@@ -163,7 +162,7 @@ void ProbeClient::readReplies() {
         const QByteArray line = readBuffer_.left(end);
         readBuffer_.remove(0, end + 1);
         const std::optional<ProbeReply> reply = ParseProbeReply(line);
-        if (inFlight_.isEmpty() || !reply || reply->path != QFile::encodeName(inFlight_.head())) {
+        if (inFlight_.isEmpty() || !reply || reply->path != QFile::encodeName(inFlight_.head().path)) {
             // Not an answer to what was asked: this prober cannot be trusted with the rest.
             timer_.stop();
             QProcess* old = process_;
@@ -175,7 +174,7 @@ void ProbeClient::readReplies() {
             pump();
             return;
         }
-        const QString path = inFlight_.dequeue();
+        const QString path = inFlight_.dequeue().path;
         armTimer();
         deliver(path, {reply->length, reply->size, reply->streams}, reply->error);
         if (!process_)
@@ -194,9 +193,15 @@ void ProbeClient::onProberEnded() {
             retire(old);
         }
     }
-    // The file it was working on is what ended it; the others are asked again.
-    if (!inFlight_.isEmpty())
-        failHead(QStringLiteral("the prober ended while reading this file"));
+    // The file it was working on may be what ended it, or the prober died of something else (killed
+    // from outside, perhaps before that file was even sent): it is asked again once, of a new prober.
+    // Ending a second one is the file's doing. The others are asked again in any case.
+    if (!inFlight_.isEmpty()) {
+        if (inFlight_.head().retried)
+            failHead(QStringLiteral("the prober ended while reading this file"));
+        else
+            inFlight_.head().retried = true;
+    }
     requeueInFlight();
     if (!queue_.isEmpty())
         QMetaObject::invokeMethod(this, &ProbeClient::pump, Qt::QueuedConnection);
@@ -215,7 +220,7 @@ void ProbeClient::onTimeLimit() {
 }
 
 void ProbeClient::failHead(const QString& error) {
-    deliver(inFlight_.dequeue(), {}, error);
+    deliver(inFlight_.dequeue().path, {}, error);
 }
 
 void ProbeClient::requeueInFlight() {

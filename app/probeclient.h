@@ -2,8 +2,11 @@
 // Probing files in the background: a queue of paths handed to the prober program (reelwright-probe)
 // that runs beside the program, with the results delivered by path. The event loop never waits on
 // it: a file that takes longer than the time limit (a pipe, a stalled mount, a huge broken file)
-// costs the prober its life and that path its fields; a prober that crashes is restarted and the
-// other paths still get their results. No prober outlives its client or the program.
+// costs the prober its life and that path its fields; a prober that ends before it answers is
+// restarted and the path it was on asked again once (the prober may have died of something else:
+// killed from outside, or between two requests), so only a file that ends two probers in a row gets
+// empty fields; the other paths still get their results. No prober outlives its client or the
+// program.
 
 #include "app/probe.h"
 
@@ -66,6 +69,9 @@ public:
     int pendingCount() const { return int(queue_.size() + inFlight_.size()); }
     // How many prober processes were started so far (restarts included).
     int startCount() const { return startCount_; }
+    // True while a prober runs as far as the client knows: false from when it has seen the last one
+    // end until it starts the next.
+    bool hasProber() const { return process_ != nullptr; }
 
 signals:
     // The result for path: empty fields and a reason in error when it could not be probed.
@@ -74,6 +80,12 @@ signals:
     void idle();
 
 private:
+    // One request: a path queued twice is two of them.
+    struct Request {
+        QString path;
+        bool retried = false; // a prober already ended while it was on this one
+    };
+
     void pump();
     void startProber();
     void retire(QProcess* process); // kills a prober without waiting for it
@@ -90,8 +102,8 @@ private:
     int maxInFlight_ = kDefaultInFlight;
     QProcess* process_ = nullptr;
     QByteArray readBuffer_;
-    QQueue<QString> queue_;    // waiting to be sent
-    QQueue<QString> inFlight_; // sent to the current prober, oldest (being probed) first
+    QQueue<Request> queue_;    // waiting to be sent
+    QQueue<Request> inFlight_; // sent to the current prober, oldest (being probed) first
     QHash<QString, int> pending_;
     QTimer timer_; // the time limit of the file at the head of inFlight_
     int startCount_ = 0;

@@ -208,8 +208,12 @@ QString InputSwitches(const QString& facts) {
     for (const StreamFact& f : ParseStreamFacts(facts)) {
         if (f.type != u's')
             continue;
-        if (f.kind == u'u' && !f.decoder.isEmpty())
-            out += QStringLiteral(" -c:s:%1 %2").arg(subtitle).arg(f.decoder);
+        // A task list saved by an earlier build names the WebVTT decoder for MKV's newer WebVTT, the
+        // one such track it knew; its blocks hold the cues' text alone, which only the SubRip decoder
+        // reads without making the file's reader stop at the first cue.
+        const QString decoder = f.decoder == u"webvtt" ? QStringLiteral("subrip") : f.decoder;
+        if (f.kind == u'u' && !decoder.isEmpty())
+            out += QStringLiteral(" -c:s:%1 %2").arg(subtitle).arg(decoder);
         ++subtitle;
     }
     return out;

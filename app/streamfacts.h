@@ -27,7 +27,7 @@ struct StreamFact {
     int dolbyVision = -1;   // video: the Dolby Vision profile, -1 when none
     int channels = 0;       // audio: channels, 0 when unknown
     QString decoder = {};   // a stream of a codec the file's reader does not know: the decoder that
-                            // reads it when named before the input (InputSwitches), e.g. "webvtt"
+                            // reads it when named before the input (InputSwitches), e.g. "subrip"
     bool noFrames = false;  // the file holds no frame at all, only its headers
 
     bool operator==(const StreamFact&) const = default;
@@ -53,7 +53,7 @@ QString StreamFactsText(const QVector<StreamFact>& facts);
 QString StreamSwitches(const QString& switches, const QString& profileExt, const QString& facts,
                        bool inputDecoders = false);
 
-// The switches that go before the input ("-c:s:N webvtt"): a decoder for each stream the file's
+// The switches that go before the input ("-c:s:N subrip"): a decoder for each stream the file's
 // reader does not know but a decoder reads. Empty when there is none.
 QString InputSwitches(const QString& facts);
 

@@ -1,6 +1,7 @@
 // The prober's replies as the client reads them, and the requests it writes: any line is parsed or
 // refused without a crash, its stream facts make sound switches, a reply to the check of a finished
-// output is judged by what it says, any path travels through a request and back in a reply intact,
+// output is judged by what it says, and as the read-through of a source it only ever shortens the
+// length a task is held to, any path travels through a request and back in a reply intact,
 // and the switches a task fits to those facts stay well formed.
 
 #include "fuzzsupport.h"
@@ -71,6 +72,32 @@ void JudgeAsCheck(const ProbeReply& reply) {
     }
 }
 
+// The reply as the read-through of a source whose output fell short: the length it sets a task is
+// never more than the task's own and stays above zero, the tracks asked for stay as they were, and
+// only a shortfall is what sends a check to the source.
+void JudgeAsSourceMeasure(const ProbeReply& reply) {
+    ProbeResult measured;
+    measured.LengthText = reply.length;
+    measured.StreamsText = reply.streams;
+    const QStringList arguments{"-y", "-i", "/v/in.mkv", "-c:v", "libx264", "/o/.a.partial-k2m9x0qa.mp4"};
+    for (const double seconds : {3600.0, 10.0, 1.0, -1.0}) {
+        const OutputExpectation expected =
+            ExpectedOutput(arguments, reply.streams, seconds, QStringLiteral(".mp4"));
+        if (FallsShortOnly(expected, measured, reply.error))
+            FUZZ_CHECK(OutputProblem(expected, measured, reply.error)
+                           .startsWith(QLatin1String("The output is incomplete: it lasts ")));
+        for (const double clipStart : {0.0, 2.0, 1e9}) {
+            const OutputExpectation held = WithMeasuredSource(expected, measured, reply.error, clipStart);
+            FUZZ_CHECK(held.video == expected.video && held.audio == expected.audio &&
+                       held.lengthIsEstimated == expected.lengthIsEstimated);
+            if (expected.seconds > 0)
+                FUZZ_CHECK(held.seconds > 0 && held.seconds <= expected.seconds);
+            else
+                FUZZ_CHECK(held.seconds == expected.seconds);
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -98,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        !task.contains(QLatin1String("  ")));
         }
         JudgeAsCheck(*reply);
+        JudgeAsSourceMeasure(*reply);
     }
 
     // Any bytes as a path: newlines, blanks, NUL, bytes that are not UTF-8.

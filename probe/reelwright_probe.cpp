@@ -22,7 +22,7 @@
 // (mastering display: green, blue, red and white point x/y in 1/50000, then the largest and smallest
 // luminance in 1/10000 cd/m2, all joined by "/"), cll (content light level: largest/frame average),
 // dovi (the Dolby Vision profile); for audio ch (channels); for a stream of a codec the demuxer does
-// not know but a decoder reads, dec (the decoder to name before the input, "webvtt"); for every
+// not know but a decoder reads, dec (the decoder to name before the input, "subrip"); for every
 // stream frames=0 when the file holds no frame at all. The mastering and light levels come from the
 // container or, for a PQ or HLG stream, from its first decoded frame.
 //
@@ -304,8 +304,11 @@ std::vector<std::string> UnknownCodecs(const std::string& log) {
     return names;
 }
 
-// A WebVTT track the way MKV names it now ("S_TEXT/WEBVTT", its header in the codec data) is text the
-// encoder reads once told to use its WebVTT decoder; its demuxer knows only the older names.
+// A WebVTT track the way MKV names it now ("S_TEXT/WEBVTT", its header in the codec data), which the
+// encoder's demuxer does not know. Each block holds a cue's text alone (its settings and comments
+// travel beside it), as SubRip's text does, and the SubRip decoder reads it with its markup. Naming the
+// WebVTT decoder instead would make the demuxer read the blocks the older way (identifier and settings
+// lines before the text): the first cue fails it, and the file ends there, picture and sound with it.
 bool IsWebVtt(const std::string& codecName, const AVCodecParameters* par) {
     static const char kHeader[] = "WEBVTT";
     const bool header =
@@ -383,7 +386,7 @@ std::string Streams(AVFormatContext* ic, const std::vector<std::string>& unknown
         if (par->codec_id == AV_CODEC_ID_NONE) {
             const std::string name = nextUnknown < unknownCodecs.size() ? unknownCodecs[nextUnknown++] : "";
             if (type == 's' && IsWebVtt(name, par))
-                AddFact(facts, "dec", "webvtt");
+                AddFact(facts, "dec", "subrip");
         }
         if (type == 'v')
             facts = VideoFacts(st, levels[i]);

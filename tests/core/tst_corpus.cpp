@@ -208,6 +208,9 @@ private slots:
                                            << "v:-:h264:und:bits=8 a:-:aac:und:ch=1 a:u:none:und:ch=1";
         QTest::newRow("no frames") << "headers only"
                                    << "v:-:h264:und:frames=0 a:-:aac:und:ch=1,frames=0";
+        QTest::newRow("WebVTT by MKV's newer name: read as SubRip's text")
+            << "WebVTT + AC-3"
+            << "v:-:h264::bits=8 a:-:ac3::ch=1 s:u:none:eng:dec=subrip";
         QTest::newRow("unreadable") << "unreadable"
                                     << "";
     }
@@ -281,7 +284,7 @@ private slots:
                 if (const QString errors = DecodeErrors(out); !errors.isEmpty())
                     wrong << "does not decode cleanly: " + errors.left(300);
                 const MediaFacts facts = ProbeFacts(out);
-                const double want = src.clipLength > 0 ? src.clipLength : src.seconds;
+                const double want = src.clipLength > 0 ? src.clipLength : src.mediaSeconds;
                 const double length = facts.seconds >= 0 ? facts.seconds : CountedSeconds(out);
                 if (qAbs(length - want) > 0.5)
                     wrong << QStringLiteral("lasts %1 s, not %2 s").arg(length).arg(want);
@@ -484,7 +487,7 @@ private slots:
                 [&facts](const QString&, const ProbeResult& result) { facts = result.StreamsText; });
         prober.probe(src);
         QVERIFY(idle.wait(60000));
-        QCOMPARE(facts, QStringLiteral("v:-:h264::bits=8 a:-:aac::ch=1 s:u:none:eng:dec=webvtt s:t:ass:fra"));
+        QCOMPARE(facts, QStringLiteral("v:-:h264::bits=8 a:-:aac::ch=1 s:u:none:eng:dec=subrip s:t:ass:fra"));
 
         QString ext;
         const QString switches = SwitchesOf("MKV - H.264 AAC.cvp", &ext);
@@ -499,6 +502,37 @@ private slots:
         const MediaFacts kept = ProbeFacts(QDir(outDir).filePath("newer-webvtt.mkv"));
         QCOMPARE(kept.codecsOf("subtitle"), QStringLiteral("ass ass"));
         QCOMPARE(SameForm(kept.languagesOf("subtitle")), QStringLiteral("eng fra"));
+    }
+
+    // WebVTT as other muxers write it in MKV (each block the cue's text alone, here and there ended by
+    // NULs) beside AC-3 sound: the whole picture and sound arrive, and the cues as text.
+    void webVttBesideAc3_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("profile");
+        for (const char* source : {"WebVTT + AC-3", "WebVTT + AC-3, NUL-ended cues"}) {
+            for (const char* profile : {"MP4 - H.264 AAC.cvp", "MKV - H.264 AAC.cvp"})
+                QTest::addRow("%s, %s", source, profile) << source << profile;
+        }
+    }
+    void webVttBesideAc3() {
+        QFETCH(QString, source);
+        QFETCH(QString, profile);
+        QString ext;
+        const QString switches = SwitchesOf(profile, &ext);
+        const QString outDir = tmp_.filePath(QStringLiteral("vtt-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY(QDir().mkpath(outDir));
+        const CorpusFile& src = file(source);
+        const QMap<int, Outcome> got = RunBatch(switches, ext, outDir, {TaskFor(0, src)});
+        QVERIFY2(got.value(0).status == kStatusComplete, qPrintable(switches + "\n" + got.value(0).toolTip));
+        const QString out = QDir(outDir).filePath(QFileInfo(src.path).completeBaseName() + ext);
+        const MediaFacts facts = ProbeFacts(out);
+        QCOMPARE(facts.count("audio"), 1);
+        QVERIFY2(qAbs(facts.seconds - 2) < 0.2, qPrintable(QString::number(facts.seconds)));
+        QProcess cues;
+        cues.start(QStringLiteral(RW_FFMPEG), {"-v", "error", "-i", out, "-map", "0:s", "-f", "srt", "-"});
+        QVERIFY(cues.waitForFinished(60000));
+        const QString text = QString::fromUtf8(cues.readAllStandardOutput());
+        QVERIFY2(text.contains("Hello") && text.contains("World") && !text.contains(QChar(0)), qPrintable(text));
     }
 
     // "Keep HDR (10-bit)" keeps the depth, the curve, the gamut and, for PQ, the mastering display

@@ -11,6 +11,9 @@ class TestOutputCheck : public QObject {
 private slots:
     void outputProblem_data();
     void outputProblem();
+    void measuredSource_data();
+    void measuredSource();
+    void onlyLengthAsksForTheSource();
     void writeError_data();
     void writeError();
 };
@@ -140,6 +143,70 @@ void TestOutputCheck::outputProblem() {
     if (problem == QLatin1String("The output is incomplete: it lasts "))
         QVERIFY2(found.endsWith(QStringLiteral(" of the %1 it should.").arg(SecondsToTime(clipSeconds))),
                  qPrintable(found));
+}
+
+// An output that falls short of the length the source's header gave is held against what the
+// source's media holds, as the prober measured it by reading the source through.
+void TestOutputCheck::measuredSource_data() {
+    QTest::addColumn<double>("clipSeconds"); // the task's length, from the source's header
+    QTest::addColumn<double>("clipStart");
+    QTest::addColumn<QString>("output"); // what the check of the output read
+    QTest::addColumn<QString>("media");  // what the read-through of the source measured
+    QTest::addColumn<QString>("error");  // of that read-through
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("fragments, length unknown: the header claims 39 h")
+        << 143165.6 << 0.0 << "00:00:01.12" << "00:00:01.12" << "" << "";
+    QTest::newRow("first timestamp at 10 s") << 14.0 << 0.0 << "00:00:04.04" << "00:00:04.00" << "" << "";
+    QTest::newRow("a cue track timed before the picture")
+        << 0.82 << 0.0 << "00:00:00.12" << "00:00:00.12" << "" << "";
+    QTest::newRow("short of the media too") << 14.0 << 0.0 << "00:00:02.00" << "00:00:04.00" << ""
+                                            << "The output is incomplete: it lasts 00:00:02 of the 00:00:04 it should.";
+    QTest::newRow("media longer than the header: the header's length stands")
+        << 10.0 << 0.0 << "00:00:05.00" << "00:00:12.00" << ""
+        << "The output is incomplete: it lasts 00:00:05 of the 00:00:10 it should.";
+    QTest::newRow("a clip that runs past the media's end") << 5.0 << 3.0 << "00:00:02.00" << "00:00:05.00" << ""
+                                                           << "";
+    QTest::newRow("a clip past the media's end, shorter still")
+        << 5.0 << 3.0 << "00:00:01.00" << "00:00:05.00" << ""
+        << "The output is incomplete: it lasts 00:00:01 of the 00:00:02 it should.";
+    QTest::newRow("a clip that starts after the media: the task's length stands")
+        << 5.0 << 6.0 << "00:00:01.00" << "00:00:05.00" << ""
+        << "The output is incomplete: it lasts 00:00:01 of the 00:00:05 it should.";
+    QTest::newRow("source not read through: the header stands")
+        << 14.0 << 0.0 << "00:00:04.00" << "00:00:04.00" << "reading stopped before the end: I/O error"
+        << "The output is incomplete: it lasts 00:00:04 of the 00:00:14 it should.";
+    QTest::newRow("source without a picture or sound packet")
+        << 14.0 << 0.0 << "00:00:04.00" << "00:00:00.00" << ""
+        << "The output is incomplete: it lasts 00:00:04 of the 00:00:14 it should.";
+}
+
+void TestOutputCheck::measuredSource() {
+    QFETCH(double, clipSeconds);
+    QFETCH(double, clipStart);
+    QFETCH(QString, output);
+    QFETCH(QString, media);
+    QFETCH(QString, error);
+    QFETCH(QString, problem);
+    const QStringList args{"-y", "-i", "/v/in.mp4", "-c:v", "libx264", "-c:a", "aac", "/o/.a.partial-x.mp4"};
+    const QString av = "v:-:h264: a:-:aac:";
+    const OutputExpectation expected = ExpectedOutput(args, av, clipSeconds, ".mp4");
+    const ProbeResult checked{output, {}, av};
+    QVERIFY(FallsShortOnly(expected, checked, {}));
+    const OutputExpectation measured = WithMeasuredSource(expected, {media, {}, av}, error, clipStart);
+    QCOMPARE(OutputProblem(measured, checked, {}), problem);
+}
+
+// Only a shortfall sends the check to the source: an output missing a stream, unreadable, or long
+// enough is judged at once.
+void TestOutputCheck::onlyLengthAsksForTheSource() {
+    const QStringList args{"-y", "-i", "/v/in.mp4", "-c:v", "libx264", "-c:a", "aac", "/o/.a.partial-x.mp4"};
+    const OutputExpectation expected = ExpectedOutput(args, "v:-:h264: a:-:aac:", 10, ".mp4");
+    QVERIFY(FallsShortOnly(expected, {"00:00:05.00", {}, "v:-:h264: a:-:aac:"}, {}));
+    QVERIFY(!FallsShortOnly(expected, {"00:00:10.00", {}, "v:-:h264: a:-:aac:"}, {}));
+    QVERIFY(!FallsShortOnly(expected, {"00:00:05.00", {}, "v:-:h264:"}, {}));
+    QVERIFY(!FallsShortOnly(expected, {"00:00:05.00", {}, "v:-:h264: a:-:aac:"}, "Invalid data"));
+    QVERIFY(!FallsShortOnly(expected, {"N/A", {}, "v:-:h264: a:-:aac:"}, {}));
 }
 
 // Lines as ffmpeg 5.1 prints them on a full disk (tests/helpers/enospc_shim.c, and a small tmpfs),

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 #include <memory>
@@ -142,16 +143,21 @@ private slots:
     }
 
     // A crash or a hang costs the file it happened on its fields; the prober is started again and
-    // every other file, before and after it, gets its own result.
+    // every other file, before and after it, gets its own result. A file the prober dies on is asked
+    // again once of a new prober (the first death may not have been its doing), so a crash takes two
+    // probers; a hang is ended by the time limit once.
     void faultCostsOnePath_data() {
         QTest::addColumn<QStringList>("paths");
         QTest::addColumn<QString>("faulty");
+        QTest::addColumn<int>("starts");
         QTest::newRow("crash in the middle")
-            << QStringList{"/v/a.avi", "/v/crash.avi", "/v/b.avi", "/v/c.avi"} << "/v/crash.avi";
-        QTest::newRow("crash first") << QStringList{"/v/crash.avi", "/v/a.avi", "/v/b.avi"} << "/v/crash.avi";
+            << QStringList{"/v/a.avi", "/v/crash.avi", "/v/b.avi", "/v/c.avi"} << "/v/crash.avi" << 3;
+        QTest::newRow("crash first") << QStringList{"/v/crash.avi", "/v/a.avi", "/v/b.avi"} << "/v/crash.avi"
+                                     << 3;
+        QTest::newRow("crash last") << QStringList{"/v/a.avi", "/v/crash.avi"} << "/v/crash.avi" << 2;
         QTest::newRow("hang in the middle")
-            << QStringList{"/v/a.avi", "/v/hang.avi", "/v/b.avi", "/v/c.avi"} << "/v/hang.avi";
-        QTest::newRow("hang last") << QStringList{"/v/a.avi", "/v/hang.avi"} << "/v/hang.avi";
+            << QStringList{"/v/a.avi", "/v/hang.avi", "/v/b.avi", "/v/c.avi"} << "/v/hang.avi" << 2;
+        QTest::newRow("hang last") << QStringList{"/v/a.avi", "/v/hang.avi"} << "/v/hang.avi" << 1;
     }
     void faultCostsOnePath() {
         QFETCH(QStringList, paths);
@@ -172,22 +178,43 @@ private slots:
                 QVERIFY(!o.error.isEmpty());
             } else {
                 QCOMPARE(o.length, QStringLiteral("00:00:10.00"));
+                QCOMPARE(o.error, QString());
             }
         }
-        QCOMPARE(client.startCount(), paths.last() == faulty ? 1 : 2);
+        QTEST(client.startCount(), "starts");
     }
 
+    // A prober killed from outside between two requests: the next path is answered by a new prober,
+    // whether the client saw the death before it sent that path or sent it to the dead prober.
+    void proberKilledFromOutsideIsStartedAgain_data() {
+        QTest::addColumn<bool>("noticed"); // the client has seen the prober end before the next path
+        QTest::newRow("death noticed first") << true;
+        QTest::newRow("next path sent to the dead prober") << false;
+    }
     void proberKilledFromOutsideIsStartedAgain() {
+        QFETCH(bool, noticed);
         ProbeClient client(QStringLiteral(RW_FAKE_PROBER));
         Results results(client);
         client.probe(QStringLiteral("/v/pid.avi"));
-        QTRY_COMPARE(results.order.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(results.order.size(), 1, 30000);
         const qint64 pid = results.byPath[QStringLiteral("/v/pid.avi")].length.toLongLong();
         QVERIFY(pid > 0);
+        QVERIFY(client.hasProber());
         QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
-        QTRY_VERIFY(!Running(pid));
+        if (noticed) {
+            QTRY_VERIFY_WITH_TIMEOUT(!client.hasProber(), 30000);
+        } else {
+            // Gone for the system, while the client, which has not run its event loop since, still
+            // takes it for alive: the next path goes to a prober that is dead.
+            QDeadlineTimer deadline(30000);
+            while (Running(pid) && !deadline.hasExpired())
+                QThread::yieldCurrentThread();
+            QVERIFY(!Running(pid));
+            QVERIFY(client.hasProber());
+        }
         client.probe(QStringLiteral("/v/a.avi"));
-        QTRY_COMPARE(results.order.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(results.order.size(), 2, 30000);
+        QCOMPARE(results.byPath[QStringLiteral("/v/a.avi")].error, QString());
         QCOMPARE(results.byPath[QStringLiteral("/v/a.avi")].length, QStringLiteral("00:00:10.00"));
         QCOMPARE(client.startCount(), 2);
     }

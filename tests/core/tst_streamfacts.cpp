@@ -65,8 +65,10 @@ private slots:
     // A subtitle the file's reader does not know but a named decoder reads: named before the input
     // and kept as text where the command does so, left out where it does not.
     void decoderNamedBeforeTheInput() {
-        const QString facts = QStringLiteral("v:-:h264: s:t:ass:fra s:u:none:eng:dec=webvtt s:u:none:");
-        QCOMPARE(InputSwitches(facts), QStringLiteral(" -c:s:1 webvtt"));
+        const QString facts = QStringLiteral("v:-:h264: s:t:ass:fra s:u:none:eng:dec=subrip s:u:none:");
+        QCOMPARE(InputSwitches(facts), QStringLiteral(" -c:s:1 subrip"));
+        // as a list saved by an earlier build has it: the decoder that stops the file's reader
+        QCOMPARE(InputSwitches(QString(facts).replace("dec=subrip", "dec=webvtt")), QStringLiteral(" -c:s:1 subrip"));
         QCOMPARE(StreamSwitches(kAllMkv, ".mkv", facts), QStringLiteral(" -map -0:s:1 -map -0:s:2"));
         QCOMPARE(StreamSwitches(kAllMkv, ".mkv", facts, true), QStringLiteral(" -map -0:s:2"));
         QCOMPARE(TaskSwitches(kAllMkv, ".mkv", facts, true), kAllMkv + " -map -0:s:2");

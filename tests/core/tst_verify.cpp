@@ -285,31 +285,49 @@ void TestVerify::checkedOutput_data() {
     QTest::addColumn<QString>("switches");
     QTest::addColumn<QString>("length"); // what the stand-in prober reads back
     QTest::addColumn<QString>("streams");
+    // what the prober reads through the source when the output looks short (its header said 10 s)
+    QTest::addColumn<QString>("media");
     QTest::addColumn<QString>("problem"); // how the failure starts; empty: Complete
     const QString av = "v:-:h264: a:-:aac:";
-    QTest::newRow("short") << kSwitches << "00:00:05.00" << av
+    const QString whole = "00:00:10.00";
+    QTest::newRow("short") << kSwitches << "00:00:05.00" << av << whole
                            << "The output is incomplete: it lasts 00:00:05 of the 00:00:10 it should.";
-    QTest::newRow("short within the tolerance") << kSwitches << "00:00:09.60" << av << "";
+    QTest::newRow("short within the tolerance") << kSwitches << "00:00:09.60" << av << whole << "";
+    QTest::newRow("short, as short as the source's media")
+        << kSwitches << "00:00:05.00" << av << "00:00:05.10" << "";
+    QTest::newRow("short of the source's media too")
+        << kSwitches << "00:00:05.00" << av << "00:00:07.00"
+        << "The output is incomplete: it lasts 00:00:05 of the 00:00:07 it should.";
+    QTest::newRow("source's media unreadable") << kSwitches << "00:00:05.00" << av << ""
+                                               << "The output is incomplete: it lasts 00:00:05 of the "
+                                                  "00:00:10 it should.";
     QTest::newRow("the source's sound missing") << kSwitches << "00:00:10.00"
-                                                << "v:-:h264:"
+                                                << "v:-:h264:" << whole
                                                 << "The output holds no sound, though the source has some.";
+    QTest::newRow("sound missing, and short as the source's media")
+        << kSwitches << "00:00:05.00"
+        << "v:-:h264:"
+        << "00:00:05.00"
+        << "The output holds no sound, though the source has some.";
     QTest::newRow("sound dropped by the profile") << kSwitches + " -an"
                                                   << "00:00:10.00"
-                                                  << "v:-:h264:"
-                                                  << "";
+                                                  << "v:-:h264:" << whole << "";
 }
 
-// The encoder ends well; what the prober reads back decides. A failed check leaves the file the output
+// The encoder ends well; what the prober reads back decides, and an output that only falls short of
+// the length the source's header gave is held against what the source's media holds. A failed check leaves the file the output
 // would have replaced as it was, and no partial file.
 void TestVerify::checkedOutput() {
     QFETCH(QString, switches);
     QFETCH(QString, length);
     QFETCH(QString, streams);
+    QFETCH(QString, media);
     QFETCH(QString, problem);
     const ScopedEnv script("RW_FAKE_SCRIPT",
                            WriteFakeScript(dir_->path(), {"touch-output 100", "line time=10.0 x"}));
     const ScopedEnv checkLength("RW_FAKE_CHECK_LENGTH", length);
     const ScopedEnv checkStreams("RW_FAKE_CHECK_STREAMS", streams);
+    const ScopedEnv sourceLength("RW_FAKE_SOURCE_LENGTH", media);
     QVERIFY(WriteBytes(out("kept.mp4"), "precious"));
     QVERIFY(WriteBytes(dir_->filePath("one.avi"), "source"));
 

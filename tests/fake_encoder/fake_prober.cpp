@@ -9,7 +9,9 @@
 // RW_FAKE_PROBER_LOG set, every path asked about is appended to that file, one hex line each.
 // A check ("c <hex>") of a file that exists answers with the length RW_FAKE_CHECK_LENGTH (default
 // "10:00:00.00", longer than any test's task) and the streams RW_FAKE_CHECK_STREAMS (default one
-// video and one audio stream); of a missing file, with the system's reason.
+// video and one audio stream); of a missing file, with the system's reason. A check of a file that
+// is not a temporary output (its name holds no ".partial-": a source whose media the engine
+// measures) answers with the length RW_FAKE_SOURCE_LENGTH instead (default "10:00:00.00").
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -60,8 +62,10 @@ int main() {
         if (path.contains("pid"))
             length = QByteArray::number(getpid());
         if (check) {
-            length = qEnvironmentVariableIsSet("RW_FAKE_CHECK_LENGTH") ? qgetenv("RW_FAKE_CHECK_LENGTH")
-                                                                       : QByteArray("10:00:00.00");
+            const char* lengthVariable =
+                path.contains(".partial-") ? "RW_FAKE_CHECK_LENGTH" : "RW_FAKE_SOURCE_LENGTH";
+            length = qEnvironmentVariableIsSet(lengthVariable) ? qgetenv(lengthVariable)
+                                                               : QByteArray("10:00:00.00");
             streams = qEnvironmentVariableIsSet("RW_FAKE_CHECK_STREAMS") ? qgetenv("RW_FAKE_CHECK_STREAMS")
                                                                          : QByteArray("v:-:h264: a:-:aac:");
             size.clear();

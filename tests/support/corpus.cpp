@@ -56,6 +56,31 @@ bool Patch(const QString& path, const QByteArray& from, const QByteArray& to) {
     return file.seek(0) && file.write(bytes) == bytes.size();
 }
 
+// Gives a WebVTT track of MKV the codec name other muxers write ("S_TEXT/WEBVTT"; the encoder writes
+// the older "D_WEBVTT/SUBTITLES"), the string's element keeping its size with NULs, and their layout
+// of its blocks: the encoder puts the cue's identifier and settings lines (both empty) before the
+// text ("\n\nHello"), they the text alone ("Hello"). The two bytes that frees become an empty Void
+// element after the block or, with nulEnded, NULs that end the text as some muxers end it.
+bool NewerWebVtt(const QString& path, const QList<QByteArray>& cues, bool nulEnded) {
+    if (!Patch(path, "D_WEBVTT/SUBTITLES", QByteArray("S_TEXT/WEBVTT").leftJustified(18, '\0')))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    for (const QByteArray& cue : cues) {
+        // a Block element (ID 0xa1, a one-byte size) of track number, time and flags (4 bytes), then
+        // the cue
+        const qsizetype at = bytes.indexOf("\n\n" + cue);
+        if (at < 6 || quint8(bytes[at - 6]) != 0xa1 || quint8(bytes[at - 5]) != 0x80 + 6 + cue.size())
+            return false;
+        if (!nulEnded)
+            bytes[at - 5] = char(0x80 + 4 + cue.size());
+        bytes.replace(at, 2 + cue.size(), cue + (nulEnded ? QByteArray(2, '\0') : QByteArray("\xec\x80")));
+    }
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
 // Cuts a fragmented file before its first fragment, leaving the headers alone.
 bool HeadersOnly(const QString& path) {
     QFile file(path);
@@ -63,6 +88,98 @@ bool HeadersOnly(const QString& path) {
         return false;
     const qsizetype moof = file.readAll().indexOf("moof");
     return moof >= 4 && file.resize(moof - 4);
+}
+
+// Sets the duration of the first track's media header to "unknown" (all ones), as some packagers
+// of fragmented files leave it; the encoder's reader takes it for a length of 2^32 ticks.
+bool UnknownTrackDuration(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const qsizetype mdhd = bytes.indexOf("mdhd");
+    // version 0: version and flags, creation and modification times, time scale, then the duration
+    if (mdhd < 0 || bytes.size() < mdhd + 24 || bytes[mdhd + 4] != 0)
+        return false;
+    bytes.replace(mdhd + 20, 4, QByteArray(4, '\xff'));
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
+// The CRC of an MPEG section (polynomial 0x04C11DB7, most significant bit first).
+QByteArray SectionCrc(const QByteArray& section) {
+    quint32 crc = 0xffffffff;
+    for (const char byte : section) {
+        crc ^= quint32(quint8(byte)) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000) ? (crc << 1) ^ 0x04c11db7 : crc << 1;
+    }
+    QByteArray out(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[i] = char(crc >> (24 - 8 * i));
+    return out;
+}
+
+// Adds an SCTE-35 cue track (PID 0x102) to a transport stream the encoder made (its program map on
+// PID 0x1000, the picture on 0x100 and carrying the clock), with one splice_null cue sent right after
+// the first picture packet. A reader times a cue by the program clock, which runs behind the
+// pictures' times, so the file seems to begin that much before its picture.
+bool AddSpliceCue(const QString& path) {
+    constexpr int kPacket = 188;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty() || bytes.size() % kPacket != 0)
+        return false;
+    const auto pidOf = [](const QByteArray& packet) { return ((quint8(packet[1]) & 0x1f) << 8) | quint8(packet[2]); };
+    const auto stuffed = [](QByteArray packet) { return packet + QByteArray(kPacket - packet.size(), '\xff'); };
+
+    // splice_info_section: protocol 0, not encrypted, no PTS adjustment, tier 0xfff, a splice_null
+    // command of length 0, no descriptors
+    QByteArray cue = QByteArray::fromHex("fc30000000000000000000fff0000000");
+    const int cueLength = int(cue.size()) - 3 + 4;
+    cue[1] = char(0x30 | (cueLength >> 8));
+    cue[2] = char(cueLength & 0xff);
+    cue += SectionCrc(cue);
+    const QByteArray cuePacket = stuffed(QByteArray::fromHex("4741021000") + cue);
+
+    QByteArray out;
+    bool mapped = false, cued = false;
+    for (qsizetype at = 0; at < bytes.size(); at += kPacket) {
+        QByteArray packet = bytes.mid(at, kPacket);
+        const int pid = pidOf(packet);
+        const bool unitStart = quint8(packet[1]) & 0x40;
+        if (pid == 0x1000 && unitStart && !(quint8(packet[3]) & 0x20)) {
+            const int start = 5 + quint8(packet[4]);
+            const int length = ((quint8(packet[start + 1]) & 0x0f) << 8) | quint8(packet[start + 2]);
+            const QByteArray section = packet.mid(start, 3 + length);
+            if (section.size() != 3 + length || length < 13)
+                return false;
+            const int infoLength = ((quint8(section[10]) & 0x0f) << 8) | quint8(section[11]);
+            // the program registered as carrying cues ("CUEI"), and the cue track after the others
+            const QByteArray info = section.mid(12, infoLength) + QByteArray::fromHex("0504") + "CUEI";
+            const QByteArray tracks = section.mid(12 + infoLength, length - 9 - 4 - infoLength) +
+                                      QByteArray::fromHex("86e102f000");
+            QByteArray pmt = section.left(12);
+            pmt[10] = char(0xf0 | (info.size() >> 8));
+            pmt[11] = char(info.size() & 0xff);
+            pmt += info + tracks;
+            const int newLength = int(pmt.size()) - 3 + 4;
+            pmt[1] = char((quint8(pmt[1]) & 0xf0) | (newLength >> 8));
+            pmt[2] = char(newLength & 0xff);
+            pmt += SectionCrc(pmt);
+            packet = stuffed(packet.left(start) + pmt);
+            if (packet.size() != kPacket)
+                return false;
+            mapped = true;
+        }
+        out += packet;
+        if (pid == 0x100 && mapped && !cued) {
+            out += cuePacket;
+            cued = true;
+        }
+    }
+    return cued && file.seek(0) && file.write(out) == out.size();
 }
 
 bool Encode(const QStringList& args) {
@@ -116,6 +233,7 @@ QList<CorpusFile> MakeCorpus(const QString& dir) {
         double clipLength = 0;
         std::function<bool(const QString&)> mend = {}; // what is done to the file once it is made
         bool noFrames = false;
+        double mediaSeconds = 0; // what its picture and sound last, when its header claims more
     };
     const QString plain = d.filePath("plain.mp4");
     // A ripped disc's subpictures: a track that is pictures, not text.
@@ -220,6 +338,29 @@ QList<CorpusFile> MakeCorpus(const QString& dir) {
          kPicture + kTone +
              QStringList{"-t", "1", "-movflags", "frag_keyframe+empty_moov+default_base_moof"} + kH264,
          0, 0, HeadersOnly, true},
+        // The header claims more than the media holds. A fragmented file whose track length is
+        // left "unknown" (all ones: 39:46:05.6 at 30000 ticks a second) for 1.1 s of media;
+        {"fragments, length unknown", "unknownlength.mp4",
+         kPicture + kTone +
+             Words("-t 1.1 -video_track_timescale 30000 -movflags frag_keyframe+empty_moov -c:a aac") + kH264,
+         0, 0, UnknownTrackDuration, false, 1.1},
+        // a file cut out of a longer one that kept its timestamps: the first at 10 s;
+        {"starts at 10 s", "startsat10.mp4",
+         kPicture + kTone + Words("-t 4 -output_ts_offset 10 -c:a aac") + kH264, 0, 0, {}, false, 4},
+        // a short broadcast recording whose ad-insertion cue is timed by the program clock, which
+        // runs 0.7 s behind the pictures.
+        {"SCTE-35 cue", "splicecue.ts", kPicture + kTone + Words("-t 0.12 -c:a aac") + kH264, 0, 0,
+         AddSpliceCue, false, 0.12},
+        // WebVTT by MKV's newer name and in its layout beside AC-3 sound, as other muxers write
+        // it; once with each cue's text ended by NULs
+        {"WebVTT + AC-3", "webvttac3.mkv",
+         kPicture + kTone + QStringList{"-i", vtt} +
+             Words("-t 2 -map 0:v -map 1:a -map 2:s -c:a ac3 -c:s webvtt -metadata:s:s:0 language=eng") + kH264,
+         0, 0, [](const QString& path) { return NewerWebVtt(path, {"Hello", "World"}, false); }},
+        {"WebVTT + AC-3, NUL-ended cues", "webvttac3nul.mkv",
+         kPicture + kTone + QStringList{"-i", vtt} +
+             Words("-t 2 -map 0:v -map 1:a -map 2:s -c:a ac3 -c:s webvtt -metadata:s:s:0 language=eng") + kH264,
+         0, 0, [](const QString& path) { return NewerWebVtt(path, {"Hello", "World"}, true); }},
     };
 
     QList<CorpusFile> corpus;
@@ -238,6 +379,7 @@ QList<CorpusFile> MakeCorpus(const QString& dir) {
         f.hasVideo = f.facts.count("video") > 0;
         f.hasAudio = f.facts.count("audio") > 0;
         f.seconds = f.facts.seconds;
+        f.mediaSeconds = r.mediaSeconds > 0 ? r.mediaSeconds : f.seconds;
         f.clipStart = r.clipStart;
         f.clipLength = r.clipLength;
         corpus << f;

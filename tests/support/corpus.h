@@ -40,6 +40,8 @@ struct CorpusFile {
     bool hasVideo = false; // as ffprobe reports the file
     bool hasAudio = false;
     double seconds = 0;   // the container's duration
+    double mediaSeconds = 0; // what its picture and sound last: less than seconds where the header
+                             // claims more than the file holds
     double clipStart = 0; // a clip range to convert instead of the whole file (length 0: none)
     double clipLength = 0;
     bool noFrames = false; // a file's headers without a frame
