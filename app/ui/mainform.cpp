@@ -202,10 +202,12 @@ void TMainForm::AddStartSlice() {
             continue;
         }
         const QString path = QDir::cleanPath(base.absoluteFilePath(entry));
-        const QFileInfo info(path);
         if (PathTooLong(path)) {
             start.tooLong.append(path);
-        } else if (info.isFile()) {
+            continue;
+        }
+        const QFileInfo info(path);
+        if (info.isFile()) {
             if (IsSupported(path, InputExts))
                 AddTaskFile(path);
             else

@@ -153,7 +153,8 @@ void SingleInstance::onNewConnection() {
 }
 
 void SingleInstance::onReadyRead(QLocalSocket* socket) {
-    if (socket->state() != QLocalSocket::ConnectedState)
+    // One request a connection: one that was answered or dropped is not read again.
+    if (!clients_.contains(socket))
         return;
     if (!socket->canReadLine()) {
         // At the cap without a line's end: a command line is never that long.
@@ -177,6 +178,7 @@ void SingleInstance::onReadyRead(QLocalSocket* socket) {
     const std::optional<StartRequest> request = ParseStartRequest(socket->readLine(kStartRequestMaxBytes + 2));
     // The answer leaves at once, before the request is worked on: the start that sent it waits for
     // the answer, not for the files to be added.
+    clients_.removeOne(socket);
     socket->write(request ? StartRequestAccepted() : QByteArrayLiteral("refused\n"));
     socket->flush();
     socket->disconnectFromServer();

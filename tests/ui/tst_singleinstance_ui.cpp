@@ -13,13 +13,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -351,6 +354,44 @@ private slots:
         QVERIFY(second.endsWithin(10000) >= 0);
         QCOMPARE(second.exitCode(), 0);
         QTRY_COMPARE(first.rows(), (QStringList{a, b}));
+    }
+
+    // Clients that send without a line's end are dropped once together they hold more than the
+    // budget, the one holding most first, so memory stays bounded however many there are; a real
+    // request is still answered.
+    void clientsTogetherStayWithinTheBudget() {
+        Setup s;
+        QVERIFY(QDir().mkpath(s.stateDir()));
+        SingleInstance instance(s.stateDir());
+        QCOMPARE(instance.claim({{}, s.work.path(), {}}), SingleInstance::Role::Serving);
+        QStringList handed;
+        instance.serve([&handed](const StartRequest& request) { handed += request.args; });
+
+        const int count = 5;
+        const qint64 each = SingleInstance::kMaxBuffered / 3; // three fit, five do not
+        QVERIFY(each < kStartRequestMaxBytes);
+        std::vector<std::unique_ptr<QLocalSocket>> clients;
+        for (int i = 0; i < count; ++i) {
+            clients.push_back(std::make_unique<QLocalSocket>());
+            clients.back()->connectToServer(SingleInstance::SocketPath(s.stateDir()));
+            QVERIFY(clients.back()->waitForConnected(5000));
+            clients.back()->write(QByteArray(each, 'a'));
+        }
+        auto dropped = [&clients] {
+            return int(std::count_if(clients.begin(), clients.end(), [](const auto& c) {
+                return c->state() == QLocalSocket::UnconnectedState;
+            }));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(dropped() >= count - 3, 30000);
+
+        QLocalSocket start;
+        start.connectToServer(SingleInstance::SocketPath(s.stateDir()));
+        QVERIFY(start.waitForConnected(5000));
+        start.write(SerializeStartRequest({{"a.avi"}, s.src, {}}));
+        QByteArray reply;
+        QTRY_VERIFY_WITH_TIMEOUT((reply += start.readAll()).contains('\n'), 30000);
+        QCOMPARE(reply, StartRequestAccepted());
+        QTRY_COMPARE(handed, QStringList{"a.avi"});
     }
 
     // During a run what a later start hands over is added at once (and joins the run, as any file
