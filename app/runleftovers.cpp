@@ -289,7 +289,8 @@ QStringList TempRecord::removeLeftovers(const QString& folder) {
     for (const QJsonValue& value : std::as_const(record.entries)) {
         const QJsonObject entry = value.toObject();
         QString path = entry.value(QStringLiteral("path")).toString();
-        if (!path.isEmpty() && !QFileInfo(path).exists() && !QFileInfo(path).isSymLink() && FolderGone(path)) {
+        if (!path.isEmpty() && !QFileInfo(path).exists() && !QFileInfo(path).isSymLink() &&
+            FolderGone(path)) {
             // Its folder was moved: perhaps to where this run writes.
             path = MovedFile(entry, folder);
             if (path.isEmpty()) {

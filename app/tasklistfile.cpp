@@ -278,7 +278,8 @@ QVector<Task> StreamTaskList(const QString& path, TaskListParse::Problem* proble
         *why = QStringLiteral("it is not a regular file");
         return tasks;
     }
-    const QString larger = QStringLiteral("it is larger than %1").arg(OwnFile::SizeText(OwnFile::kTaskListCap));
+    const QString larger =
+        QStringLiteral("it is larger than %1").arg(OwnFile::SizeText(OwnFile::kTaskListCap));
     qint64 lineNumber = 0;
     // One line, without its end; false at the end of the file or past a cap (*why says which).
     auto nextLine = [&](QByteArray* line, qint64 cap) {
@@ -346,7 +347,7 @@ QVector<Task> StreamTaskList(const QString& path, TaskListParse::Problem* proble
             *why = larger + QStringLiteral(" and line %1 is not one task (%2)")
                                 .arg(lineNumber)
                                 .arg(one.problem == TaskListParse::Problem::None ? QStringLiteral("no task")
-                                                                                  : one.error);
+                                                                                 : one.error);
             return tasks;
         }
         tasks.append(one.tasks.first());
@@ -400,9 +401,10 @@ TaskListLoad LoadTaskList(const QString& path) {
     const QString what = kind == QLatin1String("newer")
                              ? QStringLiteral("The saved task list %1 comes from a newer version (%2).")
                              : QStringLiteral("The saved task list %1 cannot be read (%2).");
-    const QString start = load.tasks.isEmpty()
-                              ? QStringLiteral("the task list starts empty")
-                              : QStringLiteral("the task list starts with its first %1 tasks").arg(load.tasks.size());
+    const QString start =
+        load.tasks.isEmpty()
+            ? QStringLiteral("the task list starts empty")
+            : QStringLiteral("the task list starts with its first %1 tasks").arg(load.tasks.size());
     if (QFile::rename(path, aside)) {
         load.setAsidePath = aside;
         load.message = what.arg(shown, why) +

@@ -118,7 +118,8 @@ QString RuntimeDir(QString* error, QString* notice) {
     const QString sharedReason = PrivateFolder(shared, false, false, nullptr);
     if (sharedReason.isEmpty())
         return withSlash(shared);
-    const QString own = XdgBase("XDG_CACHE_HOME", QStringLiteral(".cache")) + QStringLiteral("reelwright/run");
+    const QString own =
+        XdgBase("XDG_CACHE_HOME", QStringLiteral(".cache")) + QStringLiteral("reelwright/run");
     const QString ownReason = PrivateFolder(own, false, false, nullptr);
     if (ownReason.isEmpty()) {
         if (notice)

@@ -31,8 +31,7 @@ QString BaseName(const QString& stateDir) {
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString& stateDir, QObject* parent)
-    : QObject(parent) {
+SingleInstance::SingleInstance(const QString& stateDir, QObject* parent) : QObject(parent) {
     const QString folder = UserFiles::RuntimeDir(&problem_, &notice_);
     if (folder.isEmpty())
         return;
@@ -167,15 +166,17 @@ void SingleInstance::onReadyRead(QLocalSocket* socket) {
         for (QLocalSocket* client : std::as_const(clients_))
             buffered += client->bytesAvailable();
         while (buffered > kMaxBuffered) {
-            QLocalSocket* largest = *std::max_element(
-                clients_.cbegin(), clients_.cend(),
-                [](QLocalSocket* x, QLocalSocket* y) { return x->bytesAvailable() < y->bytesAvailable(); });
+            QLocalSocket* largest =
+                *std::max_element(clients_.cbegin(), clients_.cend(), [](QLocalSocket* x, QLocalSocket* y) {
+                    return x->bytesAvailable() < y->bytesAvailable();
+                });
             buffered -= largest->bytesAvailable();
             drop(largest);
         }
         return;
     }
-    const std::optional<StartRequest> request = ParseStartRequest(socket->readLine(kStartRequestMaxBytes + 2));
+    const std::optional<StartRequest> request =
+        ParseStartRequest(socket->readLine(kStartRequestMaxBytes + 2));
     // The answer leaves at once, before the request is worked on: the start that sent it waits for
     // the answer, not for the files to be added.
     clients_.removeOne(socket);

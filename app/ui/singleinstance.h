@@ -6,8 +6,8 @@
 
 #include "app/startrequest.h"
 
-#include <QLockFile>
 #include <QList>
+#include <QLockFile>
 #include <QObject>
 #include <QQueue>
 #include <QString>

@@ -129,7 +129,8 @@ private slots:
             QVERIFY(FixEntries(state, false));
         QCOMPARE(result, TaskListLock::State::ReadOnly);
         const QString message = lockOf.readOnlyMessage(list);
-        QVERIFY2(message.contains(lock) && message.contains(QStringLiteral("read-only")), qPrintable(message));
+        QVERIFY2(message.contains(lock) && message.contains(QStringLiteral("read-only")),
+                 qPrintable(message));
         if (what == "dead")
             QVERIFY2(message.contains(QStringLiteral("2147483646")), qPrintable(message));
     }

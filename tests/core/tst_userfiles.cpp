@@ -154,7 +154,8 @@ private slots:
         else if (prepare.startsWith("link"))
             QVERIFY(QFile::link(base + "private", fallback));
         else if (prepare == "foreign" &&
-                 !(QDir().mkpath(fallback) && ::chown(QFile::encodeName(fallback).constData(), 65534, 65534) == 0))
+                 !(QDir().mkpath(fallback) &&
+                   ::chown(QFile::encodeName(fallback).constData(), 65534, 65534) == 0))
             QSKIP("only the superuser can give a folder to another user");
         if (prepare.endsWith("cache a file"))
             QVERIFY(writeText(base + "cache/reelwright/run", "x"));

@@ -250,8 +250,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(first.rows(), (QStringList{a, b, c}), 60000);
         QTRY_COMPARE_WITH_TIMEOUT(first.messages().size(), 1, 30000);
         const QString text = first.messages()[0];
-        QVERIFY2(text.startsWith("Not added, no such file or folder:\n" + s.src + "gone/0.avi\n"), qPrintable(text));
-        QVERIFY2(text.endsWith(QStringLiteral("(and %1 more)").arg(missing - 10)), qPrintable(text.right(200)));
+        QVERIFY2(text.startsWith("Not added, no such file or folder:\n" + s.src + "gone/0.avi\n"),
+                 qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("(and %1 more)").arg(missing - 10)),
+                 qPrintable(text.right(200)));
         QCOMPARE(text.count(u'\n'), 11);
     }
 
@@ -291,10 +293,14 @@ private slots:
     void aLockThatNamesNoProcessDoesNotKeepTheUserOut_data() {
         QTest::addColumn<QString>("lock");
         QTest::addColumn<QString>("what");
-        QTest::newRow("garbage at the list's lock") << "list" << "garbage";
-        QTest::newRow("pipe at the list's lock") << "list" << "pipe";
-        QTest::newRow("pipe at the window's lock") << "window" << "pipe";
-        QTest::newRow("folder with files at the list's lock") << "list" << "full folder";
+        QTest::newRow("garbage at the list's lock") << "list"
+                                                    << "garbage";
+        QTest::newRow("pipe at the list's lock") << "list"
+                                                 << "pipe";
+        QTest::newRow("pipe at the window's lock") << "window"
+                                                   << "pipe";
+        QTest::newRow("folder with files at the list's lock") << "list"
+                                                              << "full folder";
     }
 
     void aLockThatNamesNoProcessDoesNotKeepTheUserOut() {
