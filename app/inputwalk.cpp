@@ -64,13 +64,23 @@ QStringList ReadInputList(const QString& path, QString* error) {
         *error = QDir::toNativeSeparators(path) + QStringLiteral(": ") + read.reason;
         return {};
     }
+    return ParseInputList(read.bytes);
+}
+
+QStringList ParseInputList(const QByteArray& bytes) {
     QStringList entries;
-    const QStringList lines = QString::fromUtf8(read.bytes).split(u'\n');
-    for (QString line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (!line.isEmpty())
-            entries.append(line);
+    // Line by line, so that no copy of the whole text is made beside the entries.
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', from);
+        if (end < 0)
+            end = bytes.size();
+        qsizetype last = end;
+        if (last > from && bytes.at(last - 1) == '\r')
+            --last;
+        if (last > from)
+            entries.append(QString::fromUtf8(bytes.constData() + from, last - from));
+        from = end + 1;
     }
     return entries;
 }

@@ -23,3 +23,5 @@ void WalkInputFolder(const QString& folder, bool recursive,
 // folder, a pipe or a device, larger than OwnFile::kInputListCap) nothing is returned and *error
 // says which file and why ("<file>: <reason>"); it is empty otherwise.
 QStringList ReadInputList(const QString& path, QString* error);
+// The entries of a list's bytes, as ReadInputList reads them.
+QStringList ParseInputList(const QByteArray& bytes);

@@ -176,6 +176,39 @@ private:
     bool mayWrite_ = true; // false when something other than a regular file stands at the record's name
 };
 
+// The device and file number of path itself (a link is not followed), to know the file again under
+// another name; empty when nothing is there.
+QString IdentityOf(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+}
+
+// A file whose folder is gone may live on where that folder was moved to: it is remembered until a
+// later run finds it there.
+bool FolderGone(const QString& path) {
+    return !QFileInfo(QFileInfo(path).absolutePath()).isDir();
+}
+
+// Where a file of entry's whose folder was moved may be now that runs write into folder: folder with
+// the last one, two, ... names of the recorded path below it. The one that is the same file, or empty.
+QString MovedFile(const QJsonObject& entry, const QString& folder) {
+    const QString identity = entry.value(QStringLiteral("file")).toString();
+    if (identity.isEmpty())
+        return {};
+    const QStringList parts = entry.value(QStringLiteral("path")).toString().split(u'/', Qt::SkipEmptyParts);
+    const QString base = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QString below;
+    for (qsizetype i = parts.size() - 1; i >= 0; --i) {
+        below = below.isEmpty() ? parts.at(i) : parts.at(i) + u'/' + below;
+        const QString candidate = base + u'/' + below;
+        if (IdentityOf(candidate) == identity)
+            return candidate;
+    }
+    return {};
+}
+
 Owner OwnerOf(const QJsonObject& entry) {
     return {entry.value(QStringLiteral("pid")).toInteger(), entry.value(QStringLiteral("boot")).toString(),
             entry.value(QStringLiteral("started")).toString()};
@@ -203,6 +236,9 @@ bool TempRecord::add(const QString& tempPath) {
     entry.insert(QStringLiteral("pid"), me.pid);
     entry.insert(QStringLiteral("boot"), me.boot);
     entry.insert(QStringLiteral("started"), me.started);
+    // Made before it is recorded: it can be known again if its folder is moved.
+    if (const QString identity = IdentityOf(tempPath); !identity.isEmpty())
+        entry.insert(QStringLiteral("file"), identity);
     record.entries.append(entry);
     return record.save();
 }
@@ -230,7 +266,12 @@ bool TempRecord::discard(const QString& tempPath) {
     const QByteArray native = QFile::encodeName(QFileInfo(tempPath).absoluteFilePath());
     // A file that stays (its folder made read-only meanwhile) stays recorded too, so that a later
     // removeLeftovers still finds it; forgetting it now would leave it for good.
-    if (::unlink(native.constData()) != 0 && errno != ENOENT && errno != ENOTDIR)
+    const int code = ::unlink(native.constData()) == 0 ? 0 : errno;
+    if (code != 0 && code != ENOENT && code != ENOTDIR)
+        return false;
+    // Nothing at that name because its folder was moved (during the output check, say): the file
+    // may still be there, so it stays recorded until a run into the moved folder finds it.
+    if (code != 0 && FolderGone(tempPath))
         return false;
     remove(tempPath);
     return true;
@@ -247,7 +288,16 @@ QStringList TempRecord::removeLeftovers(const QString& folder) {
     QJsonArray kept;
     for (const QJsonValue& value : std::as_const(record.entries)) {
         const QJsonObject entry = value.toObject();
-        const QString path = entry.value(QStringLiteral("path")).toString();
+        QString path = entry.value(QStringLiteral("path")).toString();
+        if (!path.isEmpty() && !QFileInfo(path).exists() && !QFileInfo(path).isSymLink() &&
+            FolderGone(path)) {
+            // Its folder was moved: perhaps to where this run writes.
+            path = MovedFile(entry, folder);
+            if (path.isEmpty()) {
+                kept.append(entry);
+                continue;
+            }
+        }
         const QFileInfo info(path);
         if (path.isEmpty() || (!info.exists() && !info.isSymLink()))
             continue; // gone: nothing left to remember

@@ -6,7 +6,16 @@
 
 #include <dirent.h>
 
+bool PathTooLong(const QString& path) {
+    // A UTF-16 unit takes one to three bytes; only the lengths in between need the encoding.
+    if (path.size() > kMaxPathBytes)
+        return true;
+    return path.size() * 3 > kMaxPathBytes && QFile::encodeName(path).size() > kMaxPathBytes;
+}
+
 SourceKind ClassifySource(const QString& path) {
+    if (PathTooLong(path))
+        return SourceKind::TooLong;
     const QFileInfo info(path);
     if (info.isFile())
         return SourceKind::File;

@@ -1,6 +1,7 @@
 #include "app/tasklistfile.h"
 
 #include "app/outputnaming.h"
+#include "app/sourcecheck.h"
 #include "settings/ownfile.h"
 #include "settings/userfiles.h"
 
@@ -11,11 +12,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSet>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +71,15 @@ void AppendJsonString(QByteArray& out, const QString& text) {
         }
     }
     out += '"';
+}
+
+// The longest texts a task may hold: a path the system can open, and for the failure's reason and the
+// stream facts (a few lines each) a generous bound. Longer ones come from no list this program wrote.
+constexpr qsizetype kMaxLongTextBytes = 64 * 1024;
+
+bool TooLong(const QString& text, qsizetype bytes) {
+    // UTF-8 takes at most three bytes per UTF-16 unit, and at least one.
+    return text.size() > bytes || (text.size() * 3 > bytes && text.toUtf8().size() > bytes);
 }
 
 TaskListParse Damaged(const QString& why) {
@@ -136,6 +151,11 @@ TaskListParse ParseTaskList(const QByteArray& bytes) {
             if ((!value.isUndefined() && !value.isString()) || !value.toString().isValidUtf16())
                 return Damaged(
                     QStringLiteral("task %1: %2 is not a text").arg(i + 1).arg(QLatin1String(f.key)));
+            if (TooLong(value.toString(), kMaxPathBytes))
+                return Damaged(QStringLiteral("task %1: %2 is longer than %3 bytes")
+                                   .arg(i + 1)
+                                   .arg(QLatin1String(f.key))
+                                   .arg(kMaxPathBytes));
             task.rec.*SubItemField(f.subItem) = value.toString();
         }
         if (task.rec.InputFile.isEmpty())
@@ -143,14 +163,20 @@ TaskListParse ParseTaskList(const QByteArray& bytes) {
         const QJsonValue tip = object.value(kStatusTipKey);
         if ((!tip.isUndefined() && !tip.isString()) || !tip.toString().isValidUtf16())
             return Damaged(QStringLiteral("task %1: %2 is not a text").arg(i + 1).arg(kStatusTipKey));
+        if (TooLong(tip.toString(), kMaxLongTextBytes))
+            return Damaged(QStringLiteral("task %1: %2 is too long").arg(i + 1).arg(kStatusTipKey));
         task.statusTip = tip.toString();
         const QJsonValue subfolder = object.value(kSubfolderKey);
         if ((!subfolder.isUndefined() && !subfolder.isString()) || !subfolder.toString().isValidUtf16())
             return Damaged(QStringLiteral("task %1: %2 is not a text").arg(i + 1).arg(kSubfolderKey));
+        if (TooLong(subfolder.toString(), kMaxPathBytes))
+            return Damaged(QStringLiteral("task %1: %2 is too long").arg(i + 1).arg(kSubfolderKey));
         task.subfolder = SafeSubfolder(subfolder.toString());
         const QJsonValue streams = object.value(kStreamsKey);
         if ((!streams.isUndefined() && !streams.isString()) || !streams.toString().isValidUtf16())
             return Damaged(QStringLiteral("task %1: %2 is not a text").arg(i + 1).arg(kStreamsKey));
+        if (TooLong(streams.toString(), kMaxLongTextBytes))
+            return Damaged(QStringLiteral("task %1: %2 is too long").arg(i + 1).arg(kStreamsKey));
         task.streams = streams.toString();
         // The program that converted or paused it has ended.
         if (task.status() == TaskStatus::Converting || task.status() == TaskStatus::Paused)
@@ -220,6 +246,116 @@ void AppendTasks(TaskListModel& model, const QVector<Task>& tasks) {
     }
 }
 
+namespace {
+
+QString SystemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A list larger than OwnFile::kTaskListCap, read a line at a time in the layout SerializeTaskList
+// writes: the lines up to the one that opens the task array, then one task a line. Each task line is
+// read as a list of its own, so every check of ParseTaskList applies to it. Reading stops at the
+// first line it cannot use, at a line longer than kTaskLineCap or once kTaskListStreamCap bytes are
+// read; the tasks before it are kept, and *why says what stopped it (empty when the list was read
+// to its end).
+constexpr qint64 kTaskLineCap = 1024 * 1024;
+constexpr qint64 kHeaderCap = 4096;
+
+QVector<Task> StreamTaskList(const QString& path, TaskListParse::Problem* problem, QString* why) {
+    QVector<Task> tasks;
+    *problem = TaskListParse::Problem::Damaged;
+    // Opened without waiting and looked at again: only a regular file is read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = SystemError(errno);
+        return tasks;
+    }
+    QFile file;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *why = QStringLiteral("it is not a regular file");
+        return tasks;
+    }
+    const QString larger =
+        QStringLiteral("it is larger than %1").arg(OwnFile::SizeText(OwnFile::kTaskListCap));
+    qint64 lineNumber = 0;
+    // One line, without its end; false at the end of the file or past a cap (*why says which).
+    auto nextLine = [&](QByteArray* line, qint64 cap) {
+        if (file.pos() >= OwnFile::kTaskListStreamCap) {
+            *why = QStringLiteral("it is larger than %1").arg(OwnFile::SizeText(OwnFile::kTaskListStreamCap));
+            return false;
+        }
+        *line = file.readLine(cap + 1);
+        ++lineNumber;
+        if (line->isEmpty()) {
+            *why = larger + QStringLiteral(" and ends before its last task");
+            return false;
+        }
+        if (!line->endsWith('\n')) {
+            if (line->size() > cap) {
+                *why = larger + QStringLiteral(" and line %1 is too long").arg(lineNumber);
+                return false;
+            }
+        } else {
+            line->chop(1);
+        }
+        if (line->endsWith('\r'))
+            line->chop(1);
+        return true;
+    };
+
+    QByteArray header;
+    QByteArray line;
+    do {
+        if (!nextLine(&line, kHeaderCap))
+            return tasks;
+        header += line + '\n';
+        if (header.size() > kHeaderCap) {
+            *why = larger + QStringLiteral(" and was not written by this program");
+            return tasks;
+        }
+    } while (!line.trimmed().endsWith('['));
+    // The header alone must be a list this program reads (its format, its version).
+    const TaskListParse head = ParseTaskList(header + "]}");
+    if (head.problem != TaskListParse::Problem::None) {
+        *problem = head.problem;
+        *why = head.error;
+        return tasks;
+    }
+    for (;;) {
+        if (!nextLine(&line, kTaskLineCap))
+            return tasks;
+        QByteArray entry = line.trimmed();
+        if (entry == "]" || entry == "]}") {
+            // The array's end; the object's end may follow, and nothing else.
+            QByteArray rest = entry == "]}" ? QByteArray("}") : QByteArray();
+            while (rest.size() < 16 && !file.atEnd())
+                rest += file.readLine(16).trimmed();
+            if (rest != "}") {
+                *why = larger + QStringLiteral(" and has more after its tasks");
+                return tasks;
+            }
+            *problem = TaskListParse::Problem::None;
+            return tasks;
+        }
+        if (entry.endsWith(','))
+            entry.chop(1);
+        const TaskListParse one = ParseTaskList(header + entry + "]}");
+        if (one.problem != TaskListParse::Problem::None || one.tasks.size() != 1) {
+            *why = larger + QStringLiteral(" and line %1 is not one task (%2)")
+                                .arg(lineNumber)
+                                .arg(one.problem == TaskListParse::Problem::None ? QStringLiteral("no task")
+                                                                                 : one.error);
+            return tasks;
+        }
+        tasks.append(one.tasks.first());
+    }
+}
+
+} // namespace
+
 TaskListLoad LoadTaskList(const QString& path) {
     TaskListLoad load;
     const OwnFile::Read read = OwnFile::ReadAtMost(path, OwnFile::kTaskListCap);
@@ -250,41 +386,82 @@ TaskListLoad LoadTaskList(const QString& path) {
         if (parse.problem == TaskListParse::Problem::Newer)
             kind = QStringLiteral("newer");
         why = parse.error;
+    } else if (read.result == OwnFile::Read::Result::TooLarge) {
+        // A long list this program wrote is read a task at a time; of one that cannot be read to its
+        // end, the tasks before the first it cannot use are kept.
+        TaskListParse::Problem problem = TaskListParse::Problem::Damaged;
+        load.tasks = StreamTaskList(path, &problem, &why);
+        if (problem == TaskListParse::Problem::None)
+            return load;
+        if (problem == TaskListParse::Problem::Newer)
+            kind = QStringLiteral("newer");
     }
 
     const QString aside = SetAsideName(path, kind);
     const QString what = kind == QLatin1String("newer")
                              ? QStringLiteral("The saved task list %1 comes from a newer version (%2).")
                              : QStringLiteral("The saved task list %1 cannot be read (%2).");
+    const QString start =
+        load.tasks.isEmpty()
+            ? QStringLiteral("the task list starts empty")
+            : QStringLiteral("the task list starts with its first %1 tasks").arg(load.tasks.size());
     if (QFile::rename(path, aside)) {
         load.setAsidePath = aside;
-        load.message =
-            what.arg(shown, why) + QStringLiteral(" It was kept as %1; the task list starts empty.")
-                                       .arg(QDir::toNativeSeparators(aside));
+        load.message = what.arg(shown, why) +
+                       QStringLiteral(" It was kept as %1; %2.").arg(QDir::toNativeSeparators(aside), start);
     } else {
         load.mayWrite = false;
         load.message = what.arg(shown, why) +
-                       QStringLiteral(" It could not be renamed and stays as it is; the task list starts "
-                                      "empty and is not saved until the program starts again.");
+                       QStringLiteral(" It could not be renamed and stays as it is; %1 and is not saved "
+                                      "until the program starts again.")
+                           .arg(start);
     }
     return load;
 }
 
 bool WriteTaskListFile(const QString& path, const QByteArray& bytes, QString* error) {
+    const QString shown = QDir::toNativeSeparators(path);
     QString folderError;
     if (!UserFiles::EnsureDir(QFileInfo(path).absolutePath(), &folderError)) {
         if (error)
-            *error = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), folderError);
+            *error = QStringLiteral("Cannot write %1: %2").arg(shown, folderError);
         return false;
     }
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    if (error)
-        *error =
-            QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-    file.cancelWriting();
-    return false;
+    // A temporary file beside the list takes the bytes and replaces the list only when all of them
+    // are on the disk. Written with the system's calls, so that a failure names the system's reason
+    // ("No space left on device"), which a buffered write loses on the way.
+    QByteArray temp = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    auto fail = [&](int code) {
+        if (error)
+            *error = QStringLiteral("Cannot write %1: %2").arg(shown, SystemError(code));
+        return false;
+    };
+    if (fd < 0)
+        return fail(errno);
+    qint64 done = 0;
+    int code = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            code = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += n;
+    }
+    if (code == 0 && ::fsync(fd) != 0)
+        code = errno;
+    if (::close(fd) != 0 && code == 0)
+        code = errno;
+    if (code == 0 && ::rename(temp.constData(), QFile::encodeName(path).constData()) != 0)
+        code = errno;
+    if (code != 0) {
+        ::unlink(temp.constData());
+        return fail(code);
+    }
+    return true;
 }
 
 // ---- the saver ----

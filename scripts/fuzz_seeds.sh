@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 out=${1:?usage: scripts/fuzz_seeds.sh <dir>}
 rm -rf "$out"
 mkdir -p "$out/fuzz_inifile" "$out/fuzz_profile" "$out/fuzz_console" "$out/fuzz_probereply" "$out/fuzz_tasklist" \
-  "$out/fuzz_startrequest"
+  "$out/fuzz_startrequest" "$out/fuzz_inputlist"
 
 # seed <harness> <name> <selector byte> <file>: the selector, then the file's bytes.
 seed() {
@@ -66,3 +66,6 @@ printf '{"format":"reelwright task list","version":2,"tasks":[]}' > "$out/fuzz_t
 # Requests a later start hands to the open window.
 printf '{"format":"reelwright start","version":1,"args":["b.avi","sub dir/","line\\nbreak.mkv","caf\\u00e9.mov"],"workingDir":"/home/u","activationToken":"t1"}\n' > "$out/fuzz_startrequest/request"
 printf '{"format":"reelwright start","version":1,"args":[],"workingDir":"/"}\n' > "$out/fuzz_startrequest/bare"
+
+# A list of inputs a start hands over.
+printf '/v/a.avi\r\nsub dir/b.mkv\n\nrelative/caf\xc3\xa9.mov\n\xff\xfe.avi' > "$out/fuzz_inputlist/list"

@@ -13,7 +13,9 @@ namespace OwnFile {
 constexpr qint64 kProfileCap = 2 * 1024 * 1024;   // ".cvp"; also the INI store's default
 constexpr qint64 kPreferencesCap = 1024 * 1024;   // "Preferences.ini"
 constexpr qint64 kInputListCap = 8 * 1024 * 1024; // a ".tmp" list of inputs
-constexpr qint64 kTaskListCap = 32 * 1024 * 1024; // the saved task list
+constexpr qint64 kTaskListCap = 32 * 1024 * 1024; // the saved task list, read whole
+// A longer saved list is read a task at a time, up to this: 100,000 rows of the longest paths.
+constexpr qint64 kTaskListStreamCap = qint64(1024) * 1024 * 1024;
 constexpr qint64 kTempRecordCap = 1024 * 1024;    // the record of temporary outputs
 
 struct Read {

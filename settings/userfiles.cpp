@@ -74,33 +74,63 @@ bool EnsureDir(const QString& folder, QString* error) {
     return false;
 }
 
-QString RuntimeDir(QString* error) {
-    const QString value = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const bool fromXdg = !value.isEmpty() && QDir::isAbsolutePath(value);
-    // The fallback lies in a folder everyone may write, so its owner and rights are checked below: a
-    // folder (or a link) another user put there could hand this user's sockets to that user.
-    const QString folder = fromXdg ? QDir::cleanPath(value)
-                                   : QDir::tempPath() + QStringLiteral("/reelwright-%1").arg(::getuid());
+namespace {
+
+// Makes folder (private from the start, so nobody can enter it between making and checking) when
+// missing, then checks that it is a folder of this user's that nobody else may enter. The reason it
+// cannot be used, empty when it can. A link is refused unless follow is set.
+QString PrivateFolder(const QString& folder, bool follow, bool othersMayEnter, QString* error) {
     const QByteArray native = QFile::encodeName(folder);
-    // Private from the start, so nobody can enter it between making and checking.
     if (::mkdir(native.constData(), 0700) != 0 && errno == ENOENT) {
         if (!EnsureDir(folder, error))
-            return {};
+            return error ? *error : QStringLiteral("cannot be made");
         ::chmod(native.constData(), 0700);
     }
     struct stat info {};
-    QString reason;
-    const int statResult = fromXdg ? ::stat(native.constData(), &info) : ::lstat(native.constData(), &info);
+    const int statResult = follow ? ::stat(native.constData(), &info) : ::lstat(native.constData(), &info);
     if (statResult != 0 || !S_ISDIR(info.st_mode))
-        reason = QStringLiteral("not a folder");
-    else if (info.st_uid != ::getuid())
-        reason = QStringLiteral("it belongs to another user");
-    else if (!fromXdg && (info.st_mode & 077) != 0)
-        reason = QStringLiteral("others may enter it");
-    if (reason.isEmpty())
-        return withSlash(folder);
+        return QStringLiteral("not a folder");
+    if (info.st_uid != ::getuid())
+        return QStringLiteral("it belongs to another user");
+    if (!othersMayEnter && (info.st_mode & 077) != 0)
+        return QStringLiteral("others may enter it");
+    return {};
+}
+
+} // namespace
+
+QString RuntimeDir(QString* error, QString* notice) {
+    const QString value = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!value.isEmpty() && QDir::isAbsolutePath(value)) {
+        const QString folder = QDir::cleanPath(value);
+        const QString reason = PrivateFolder(folder, true, true, error);
+        if (reason.isEmpty())
+            return withSlash(folder);
+        if (error)
+            *error = QStringLiteral("Cannot use %1: %2").arg(QDir::toNativeSeparators(folder), reason);
+        return {};
+    }
+    // The usual place lies in a folder everyone may write, so its owner and rights are checked: a
+    // folder (or a link) another user put there could hand this user's sockets to that user, and a
+    // folder that user keeps could shut this user's windows out. Then the user's cache folder, which
+    // nobody else can write, takes its place.
+    const QString shared = QDir::tempPath() + QStringLiteral("/reelwright-%1").arg(::getuid());
+    const QString sharedReason = PrivateFolder(shared, false, false, nullptr);
+    if (sharedReason.isEmpty())
+        return withSlash(shared);
+    const QString own =
+        XdgBase("XDG_CACHE_HOME", QStringLiteral(".cache")) + QStringLiteral("reelwright/run");
+    const QString ownReason = PrivateFolder(own, false, false, nullptr);
+    if (ownReason.isEmpty()) {
+        if (notice)
+            *notice = QStringLiteral("%1 cannot be used (%2), so Reelwright keeps its socket in %3 instead.")
+                          .arg(QDir::toNativeSeparators(shared), sharedReason, QDir::toNativeSeparators(own));
+        return withSlash(own);
+    }
     if (error)
-        *error = QStringLiteral("Cannot use %1: %2").arg(QDir::toNativeSeparators(folder), reason);
+        *error = QStringLiteral("Cannot use %1: %2; nor %3: %4")
+                     .arg(QDir::toNativeSeparators(shared), sharedReason, QDir::toNativeSeparators(own),
+                          ownReason);
     return {};
 }
 

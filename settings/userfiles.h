@@ -28,8 +28,10 @@ QString XdgBase(const char* variable, const QString& fallbackBelowHome);
 bool EnsureDir(const QString& folder, QString* error = nullptr);
 
 // The folder for the sockets and locks of the user's running programs: $XDG_RUNTIME_DIR (made when it
-// is missing), else a private folder of the user's in the temporary folder. Ends in "/". Empty, with
-// *error, when no such folder can be had: one that another user owns or others may enter is refused.
-QString RuntimeDir(QString* error = nullptr);
+// is missing), else a private folder of the user's in the temporary folder. Ends in "/". A folder of
+// that name that another user owns or others may enter is never used: then a private folder in the
+// user's cache folder ($XDG_CACHE_HOME/reelwright/run/, else ~/.cache/reelwright/run/) is, and
+// *notice says why. Empty, with *error, when no such folder can be had.
+QString RuntimeDir(QString* error = nullptr, QString* notice = nullptr);
 
 } // namespace UserFiles

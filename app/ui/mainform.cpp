@@ -4,6 +4,7 @@
 
 #include "app/inputwalk.h"
 #include "app/probeclient.h"
+#include "app/sourcecheck.h"
 #include "app/tasklistfile.h"
 #include "app/tasklistlock.h"
 #include "app/tasktext.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QIcon>
@@ -146,6 +148,8 @@ void TMainForm::RestoreTaskList() {
         desktop_->message(this, taskListLock_->heldMessage(path), ProductName, Desktop::Icon::Critical);
         return;
     }
+    // A lock that names no live process but cannot be removed: the list is shown, never saved.
+    const bool readOnly = taskListLock_->state() == TaskListLock::State::ReadOnly;
     const TaskListLoad load = LoadTaskList(path);
     AppendTasks(*taskModel_, load.tasks);
     // A row whose probe had not answered when the program ended is probed again, and so is one
@@ -157,7 +161,9 @@ void TMainForm::RestoreTaskList() {
     }
     if (!load.message.isEmpty())
         desktop_->message(this, load.message, ProductName, Desktop::Icon::Warning);
-    if (!load.mayWrite)
+    if (readOnly)
+        desktop_->message(this, taskListLock_->readOnlyMessage(path), ProductName, Desktop::Icon::Warning);
+    if (!load.mayWrite || readOnly)
         return;
     // Connected after the rows came back: an unchanged list is not written again.
     taskSaver_ = new TaskListSaver(taskModel_, path, this);
@@ -169,29 +175,59 @@ void TMainForm::RestoreTaskList() {
 void TMainForm::AddStartArguments(const QStringList& args, const QString& workingDir) {
     // Files a later start hands over in the middle of a run join it, as added ones do.
     // Relative paths are taken from the folder the start was made in, so the same file always makes one row.
-    const QDir base(workingDir);
-    QStringList entries = args;
-    QString listError;
-    if (!args.isEmpty() && IsSupported(args.first(), {QStringLiteral(".tmp")}))
-        entries = ReadInputList(base.absoluteFilePath(args.first()), &listError);
-    QStringList unsupported, missing;
-    for (const QString& entry : entries) {
+    PendingStart start;
+    start.entries = args;
+    start.workingDir = workingDir;
+    if (!args.isEmpty() && !PathTooLong(args.first()) && IsSupported(args.first(), {QStringLiteral(".tmp")}))
+        start.entries = ReadInputList(QDir(workingDir).absoluteFilePath(args.first()), &start.listError);
+    pendingStarts_.append(std::move(start));
+    // The first slice now (a short list is added before this returns), the rest on later turns.
+    if (pendingStarts_.size() == 1)
+        AddStartSlice();
+}
+
+void TMainForm::AddStartSlice() {
+    if (pendingStarts_.isEmpty())
+        return;
+    PendingStart& start = pendingStarts_.first();
+    const QDir base(start.workingDir);
+    QElapsedTimer clock;
+    clock.start();
+    const qsizetype end = std::min(start.entries.size(), start.next + kStartSliceEntries);
+    while (start.next < end && !clock.hasExpired(50)) {
+        const QString& entry = start.entries.at(start.next++);
+        // A path the system cannot open is refused before any work is spent on it.
+        if (PathTooLong(entry)) {
+            start.tooLong.append(entry);
+            continue;
+        }
         const QString path = QDir::cleanPath(base.absoluteFilePath(entry));
+        if (PathTooLong(path)) {
+            start.tooLong.append(path);
+            continue;
+        }
         const QFileInfo info(path);
         if (info.isFile()) {
             if (IsSupported(path, InputExts))
                 AddTaskFile(path);
             else
-                unsupported.append(path);
+                start.unsupported.append(path);
         } else if (info.isDir()) {
             AddTaskFolder(path);
         } else if (!NoteRefusedSource(path)) {
-            missing.append(path);
+            start.missing.append(path);
         }
     }
-    reportNotAdded(unsupported, missing, listError);
+    if (start.next < start.entries.size()) {
+        QTimer::singleShot(0, this, &TMainForm::AddStartSlice);
+        return;
+    }
+    const PendingStart done = pendingStarts_.takeFirst();
     if (taskModel_->rowCount() > 0)
         EnableListButtons();
+    if (!pendingStarts_.isEmpty())
+        QTimer::singleShot(0, this, &TMainForm::AddStartSlice);
+    reportNotAdded(done.unsupported, done.missing, done.listError, done.tooLong);
 }
 
 bool TMainForm::TaskListHeldElsewhere() const {
@@ -296,22 +332,48 @@ void TMainForm::reportUserFileError(const QString& error) {
     desktop_->message(this, error, ProductName, Desktop::Icon::Warning);
 }
 
+namespace {
+
+// The first few paths of a group, each cut to a length a message can show, and the count of the rest.
+QString FirstPaths(const QStringList& paths) {
+    constexpr int kNamed = 10;
+    constexpr int kShownChars = 300;
+    QStringList lines;
+    for (qsizetype i = 0; i < paths.size() && i < kNamed; ++i) {
+        const QString& path = paths.at(i);
+        lines << (path.size() <= kShownChars
+                      ? path
+                      : path.left(kShownChars / 2) + QStringLiteral("…") + path.right(kShownChars / 2));
+    }
+    if (paths.size() > kNamed)
+        lines << QStringLiteral("(and %1 more)").arg(paths.size() - kNamed);
+    return lines.join(u'\n');
+}
+
+} // namespace
+
 void TMainForm::reportNotAdded(const QStringList& unsupported, const QStringList& missing,
-                               const QString& listError) {
+                               const QString& listError, const QStringList& tooLong) {
     QStringList refused = TakeRefusedSources();
     if (!listError.isEmpty())
         refused << QStringLiteral("Not added, the list file cannot be read:\n") + listError;
-    if (unsupported.isEmpty() && missing.isEmpty() && refused.isEmpty())
+    if (unsupported.isEmpty() && missing.isEmpty() && tooLong.isEmpty() && refused.isEmpty())
         return;
     QString text;
     if (!unsupported.isEmpty())
         text += QStringLiteral("Not added, not a video type Reelwright accepts (%1):\n")
                     .arg(InputMask.chopped(1).replace(u';', QStringLiteral(" "))) +
-                unsupported.join(u'\n');
+                FirstPaths(unsupported);
     if (!missing.isEmpty()) {
         if (!text.isEmpty())
             text += QStringLiteral("\n\n");
-        text += QStringLiteral("Not added, no such file or folder:\n") + missing.join(u'\n');
+        text += QStringLiteral("Not added, no such file or folder:\n") + FirstPaths(missing);
+    }
+    if (!tooLong.isEmpty()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\n\n");
+        text += QStringLiteral("Not added, the path is longer than %1 bytes:\n").arg(kMaxPathBytes) +
+                FirstPaths(tooLong);
     }
     for (const QString& part : refused) {
         if (!text.isEmpty())

@@ -74,7 +74,12 @@ public:
     // Adds the files, folders or ".tmp" list of a command line as a start-up does, relative paths taken
     // from workingDir; the ones that cannot be added are named in one message. While a batch runs the
     // list is locked, and they are added when it ends.
+    // A long list is added a slice at a time (at most kStartSliceEntries entries, about 50 ms) on
+    // later turns of the event loop, so the window keeps answering; later requests wait their turn.
     void AddStartArguments(const QStringList& args, const QString& workingDir);
+    static constexpr int kStartSliceEntries = 1000;
+    // True while entries of a command line or list are still waiting to be added.
+    bool AddingStartArguments() const { return !pendingStarts_.isEmpty(); }
     // True when another Reelwright keeps the saved task list: this window neither restored it nor saves.
     bool TaskListHeldElsewhere() const;
 
@@ -220,8 +225,9 @@ public:
     // ones are left unsaid so a read-only home does not bring a message at every step.
     void reportUserFileError(const QString& error);
     // One message naming the files that a drop or the command line offered and that were not added.
+    // Each group names its first few paths and counts the rest.
     void reportNotAdded(const QStringList& unsupported, const QStringList& missing,
-                        const QString& listError = {});
+                        const QString& listError = {}, const QStringList& tooLong = {});
 
 public slots:
     // mainform.cpp
@@ -337,6 +343,16 @@ private:
     ProbeClient* probeClient_ = nullptr;
     QStringList refusedNotRegular_;      // noted by NoteRefusedSource, until reported
     QStringList refusedUnrepresentable_; // likewise
+    // Command lines and lists being added, the first one in slices (AddStartArguments).
+    struct PendingStart {
+        QStringList entries;
+        QString workingDir;
+        qsizetype next = 0;
+        QStringList unsupported, missing, tooLong;
+        QString listError;
+    };
+    QList<PendingStart> pendingStarts_;
+    void AddStartSlice();
     bool shownOnce_ = false;
     bool userFileErrorShown_ = false;
     bool closingAfterRun_ = false;

@@ -91,6 +91,15 @@ QStringList ByFolder(const QStringList& paths) {
     return lines;
 }
 
+// ByFolder of the first few paths, and the count of the rest.
+QStringList FirstByFolder(const QStringList& paths) {
+    constexpr int kNamed = 10;
+    QStringList lines = ByFolder(paths.mid(0, kNamed));
+    if (paths.size() > kNamed)
+        lines << QStringLiteral("(and %1 more)").arg(paths.size() - kNamed);
+    return lines;
+}
+
 } // namespace
 
 void TMainForm::ReportRefusedSources() {
@@ -102,11 +111,11 @@ QStringList TMainForm::TakeRefusedSources() {
     if (!refusedNotRegular_.isEmpty())
         parts << QStringLiteral("Not added, because they are not regular files (a pipe, a socket or a "
                                 "device):\n") +
-                     ByFolder(refusedNotRegular_).join(u'\n');
+                     FirstByFolder(refusedNotRegular_).join(u'\n');
     if (!refusedUnrepresentable_.isEmpty())
         parts << QStringLiteral("Not added, because their names are not valid UTF-8 and cannot be "
                                 "represented:\n") +
-                     ByFolder(refusedUnrepresentable_).join(u'\n');
+                     FirstByFolder(refusedUnrepresentable_).join(u'\n');
     refusedNotRegular_.clear();
     refusedUnrepresentable_.clear();
     return parts;

@@ -190,6 +190,9 @@ void TMainForm::AddTaskFile(const QString& path, const QString& subfolder) {
     if (taskModel_->findCaption(path) >= 0)
         return;
     const SourceKind kind = ClassifySource(path);
+    // No file has such a path; the command line and lists, which can hold one, name it themselves.
+    if (kind == SourceKind::TooLong)
+        return;
     if (kind == SourceKind::NotRegular || kind == SourceKind::Unrepresentable) {
         NoteRefusedSource(path);
         return;

@@ -1,5 +1,6 @@
 #include "app/ui/singleinstance.h"
 
+#include "app/tasklistlock.h"
 #include "settings/userfiles.h"
 
 #include <QCryptographicHash>
@@ -10,6 +11,8 @@
 #include <QLocalSocket>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,12 +31,11 @@ QString BaseName(const QString& stateDir) {
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString& stateDir, QObject* parent)
-    : QObject(parent), socketPath_(SocketPath(stateDir)) {
-    if (socketPath_.isEmpty()) {
-        UserFiles::RuntimeDir(&problem_);
+SingleInstance::SingleInstance(const QString& stateDir, QObject* parent) : QObject(parent) {
+    const QString folder = UserFiles::RuntimeDir(&problem_, &notice_);
+    if (folder.isEmpty())
         return;
-    }
+    socketPath_ = folder + BaseName(stateDir);
     lockPath_ = socketPath_ + QStringLiteral(".lock");
     lock_ = std::make_unique<QLockFile>(lockPath_);
     // Held for the window's whole life: only a dead holder makes it stale, never its age.
@@ -60,6 +62,10 @@ QString SingleInstance::LockPath(const QString& stateDir) {
 
 SingleInstance::Role SingleInstance::claim(const StartRequest& request) {
     if (!lock_)
+        return Role::Alone;
+    // QLockFile would wait on a pipe at the lock's name, and take a file that names no process for
+    // the lock of a live one.
+    if (!ClearForeignLock(lockPath_, &problem_))
         return Role::Alone;
     const QDeadlineTimer deadline(kAnswerMs);
     for (;;) {
@@ -129,29 +135,56 @@ bool SingleInstance::listen() {
 
 void SingleInstance::onNewConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        if (clients_.size() >= kMaxClients) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        clients_.append(socket);
+        connect(socket, &QObject::destroyed, this, [this, socket] { clients_.removeOne(socket); });
         socket->setReadBufferSize(kStartRequestMaxBytes + 1);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         // A start that connects and says nothing does not keep its connection for ever.
-        QTimer::singleShot(kAnswerMs, socket, [socket] { socket->abort(); });
+        QTimer::singleShot(kAnswerMs, socket, [this, socket] { drop(socket); });
         onReadyRead(socket);
     }
 }
 
 void SingleInstance::onReadyRead(QLocalSocket* socket) {
+    // One request a connection: one that was answered or dropped is not read again.
+    if (!clients_.contains(socket))
+        return;
     if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > kStartRequestMaxBytes)
-            socket->abort();
+        // At the cap without a line's end: a command line is never that long.
+        if (socket->bytesAvailable() > kStartRequestMaxBytes) {
+            drop(socket);
+            return;
+        }
+        // Together the connections stay within their budget: the one holding most goes first.
+        qint64 buffered = 0;
+        for (QLocalSocket* client : std::as_const(clients_))
+            buffered += client->bytesAvailable();
+        while (buffered > kMaxBuffered) {
+            QLocalSocket* largest =
+                *std::max_element(clients_.cbegin(), clients_.cend(), [](QLocalSocket* x, QLocalSocket* y) {
+                    return x->bytesAvailable() < y->bytesAvailable();
+                });
+            buffered -= largest->bytesAvailable();
+            drop(largest);
+        }
         return;
     }
-    const std::optional<StartRequest> request = ParseStartRequest(socket->readLine());
-    if (!request) {
-        socket->write(QByteArrayLiteral("refused\n"));
-        socket->disconnectFromServer();
-        return;
-    }
-    socket->write(StartRequestAccepted());
+    const std::optional<StartRequest> request =
+        ParseStartRequest(socket->readLine(kStartRequestMaxBytes + 2));
+    // The answer leaves at once, before the request is worked on: the start that sent it waits for
+    // the answer, not for the files to be added.
+    clients_.removeOne(socket);
+    socket->write(request ? StartRequestAccepted() : QByteArrayLiteral("refused\n"));
+    socket->flush();
     socket->disconnectFromServer();
+    if (!request)
+        return;
     waiting_.enqueue(*request);
     // Handled on the next turn of the event loop: a message the handler shows waits for the user, and
     // the start that sent the request should not.
@@ -159,6 +192,14 @@ void SingleInstance::onReadyRead(QLocalSocket* socket) {
         while (handler_ && !waiting_.isEmpty())
             handler_(waiting_.dequeue());
     });
+}
+
+void SingleInstance::drop(QLocalSocket* socket) {
+    clients_.removeOne(socket);
+    // Forgets what it held at once; the object goes on the next turn of the event loop.
+    socket->abort();
+    socket->readAll();
+    socket->deleteLater();
 }
 
 void SingleInstance::serve(std::function<void(const StartRequest&)> handler) {

@@ -6,6 +6,7 @@
 
 #include "app/startrequest.h"
 
+#include <QList>
 #include <QLockFile>
 #include <QObject>
 #include <QQueue>
@@ -30,6 +31,12 @@ public:
     // How long a start waits for the open window to take its request: long enough for a window that
     // is still starting, or busy for a moment, to answer.
     static constexpr int kAnswerMs = 10000;
+    // Connections read at the same time; later ones are closed at once (their start tries again).
+    static constexpr int kMaxClients = 64;
+    // What all connections together may hold unread: room for one request of the largest size and
+    // more. Past it the connection holding most is closed, so the memory the requests take is bounded
+    // whatever the number of clients.
+    static constexpr qint64 kMaxBuffered = 2 * kStartRequestMaxBytes;
 
     // stateDir: the folder of the saved list (ends in "/"); one window serves each such folder.
     explicit SingleInstance(const QString& stateDir, QObject* parent = nullptr);
@@ -43,6 +50,8 @@ public:
     Role claim(const StartRequest& request);
     qint64 holderPid() const { return holderPid_; }
     QString problem() const { return problem_; } // why nothing is served (Alone)
+    // Set when the socket is not in the usual folder, and why: for the window to say.
+    QString notice() const { return notice_; }
     // The message for NotAnswering.
     QString notAnsweringMessage(const StartRequest& request) const;
 
@@ -56,6 +65,7 @@ private:
     bool listen();
     void onNewConnection();
     void onReadyRead(QLocalSocket* socket);
+    void drop(QLocalSocket* socket);
 
     QString socketPath_;
     QString lockPath_;
@@ -65,4 +75,6 @@ private:
     std::function<void(const StartRequest&)> handler_;
     qint64 holderPid_ = 0;
     QString problem_;
+    QString notice_;
+    QList<QLocalSocket*> clients_; // the connections not yet answered or closed
 };

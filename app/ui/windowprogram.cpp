@@ -56,6 +56,9 @@ int RunWindowProgram(const QString& appDir, const QStringList& args, Desktop* de
         return 1; // another Reelwright keeps it; the window said so
     form.CreateDialogs();
     form.show();
+    // The socket had to go elsewhere (another user's folder stood in its usual place).
+    if (!instance.notice().isEmpty())
+        desktop->message(&form, instance.notice(), QStringLiteral("Reelwright"), Desktop::Icon::Warning);
     if (opened)
         opened(form);
     instance.serve([&form](const StartRequest& handed) {

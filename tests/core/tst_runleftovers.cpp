@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -78,6 +81,42 @@ private slots:
         QVERIFY(!QFile::exists(partial));
         QVERIFY(!recorded(partial));
         QVERIFY(record.problem().isEmpty());
+    }
+
+    // The output folder moved while a task's output was checked: the partial file went with it, so
+    // it stays recorded, and a later run that writes into the moved folder removes it.
+    void aFileWhoseFolderMovedIsRemovedByALaterRun() {
+        QTemporaryDir dir;
+        const QString state = dir.filePath(QStringLiteral("state/"));
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const QString moved = dir.filePath(QStringLiteral("moved"));
+        QVERIFY(QDir().mkpath(out + QStringLiteral("/sub")));
+        const QString partial = out + QStringLiteral("/sub/.clip.partial-12345678.mp4");
+        QVERIFY(WriteBytes(partial, "half a video"));
+        TempRecord record(state);
+        QVERIFY(record.add(partial));
+        QVERIFY(QDir().rename(out, moved));
+
+        QVERIFY(!record.discard(partial));
+        QVERIFY(ReadBytes(record.filePath()).contains(partial.toUtf8()));
+
+        // The program that made it has ended (a process number nobody has).
+        QJsonObject root = QJsonDocument::fromJson(ReadBytes(record.filePath())).object();
+        QJsonArray entries = root.value(QStringLiteral("temporaries")).toArray();
+        QJsonObject entry = entries.at(0).toObject();
+        entry.insert(QStringLiteral("pid"), 2147483646);
+        entries[0] = entry;
+        root.insert(QStringLiteral("temporaries"), entries);
+        QVERIFY(WriteBytes(record.filePath(), QJsonDocument(root).toJson()));
+
+        // A run into another folder leaves it recorded; one into the moved folder removes it.
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("elsewhere"))));
+        QVERIFY(record.removeLeftovers(dir.filePath(QStringLiteral("elsewhere"))).isEmpty());
+        QVERIFY(ReadBytes(record.filePath()).contains(partial.toUtf8()));
+        const QString now = moved + QStringLiteral("/sub/.clip.partial-12345678.mp4");
+        QCOMPARE(record.removeLeftovers(moved), QStringList{now});
+        QVERIFY(!QFile::exists(now));
+        QVERIFY(!ReadBytes(record.filePath()).contains(partial.toUtf8()));
     }
 };
 

@@ -1,6 +1,7 @@
 // The saved task list: the file's format read back, files that cannot be used set aside, writes that
 // replace the file only whole, and the saver that follows a model's changes.
 #include "app/tasklistfile.h"
+#include "settings/ownfile.h"
 #include "support/clips.h"
 
 #include <QDateTime>
@@ -10,7 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 
 namespace {
@@ -79,6 +82,9 @@ private slots:
     void unusableFileIsSetAsideOnce_data();
     void unusableFileIsSetAsideOnce();
     void missingFileIsAnEmptyList();
+    void listLargerThanTheCapIsReadATaskAtATime();
+    void listThatCannotBeReadToItsEndKeepsItsFirstTasks_data();
+    void listThatCannotBeReadToItsEndKeepsItsFirstTasks();
     void writeReplacesTheFileOnlyWhole();
     void saverCoalescesChangesAndFlushes();
     void saverReportsAFailureOnce();
@@ -164,6 +170,13 @@ void TestTaskListFile::unusableBytes_data() {
         << with(R"([{"InputFile":"/v/a.avi","Subfolder":["a"]}])") << damaged;
     QTest::newRow("one bad task among good ones")
         << with(R"([{"InputFile":"/v/a.avi"},{"InputFile":""}])") << damaged;
+    // No file has a longer path; drawing such a row would take gigabytes.
+    const QByteArray longPath = "/v/" + QByteArray(4094, 'a');
+    QTest::newRow("path longer than the system takes")
+        << with(QByteArray(R"([{"InputFile":")" + longPath + R"("}])").constData()) << damaged;
+    QTest::newRow("name longer than the system takes")
+        << with(QByteArray(R"([{"InputFile":"/v/a.avi","NewFileName":")" + longPath + R"("}])").constData())
+        << damaged;
     QTest::newRow("newer version") << with(R"("anything")", "2") << TaskListParse::Problem::Newer;
     QTest::newRow("huge version") << with("[]", "1e300") << TaskListParse::Problem::Newer;
 }
@@ -238,6 +251,83 @@ void TestTaskListFile::missingFileIsAnEmptyList() {
     QVERIFY(!QFileInfo::exists(path));
 }
 
+namespace {
+
+// Tasks with paths of the longest length the system takes, so that few of them pass the cap.
+QVector<Task> LongTasks(int count) {
+    QVector<Task> tasks;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("/v/%1/").arg(i) + QString(2000, u'é');
+        tasks << Saved(name + QStringLiteral(".avi"), i % 3 ? kStatusOK : kStatusConverting,
+                       QStringLiteral("why ") + QString(3000, u'x'));
+    }
+    return tasks;
+}
+
+} // namespace
+
+// The program never writes a list it would refuse to read: one past the cap for reading whole is
+// read a task at a time, every task kept and nothing reported.
+void TestTaskListFile::listLargerThanTheCapIsReadATaskAtATime() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(TaskListFileName());
+    const QVector<Task> tasks = LongTasks(5000);
+    const QByteArray bytes = SerializeTaskList(tasks);
+    QVERIFY(bytes.size() > OwnFile::kTaskListCap);
+    QVERIFY(WriteTaskListFile(path, bytes));
+
+    const TaskListLoad load = LoadTaskList(path);
+    QVERIFY2(load.message.isEmpty(), qPrintable(load.message));
+    QVERIFY(load.mayWrite);
+    QCOMPARE(load.tasks.size(), tasks.size());
+    QCOMPARE(Texts(load.tasks.last()), Texts(tasks.last()));
+    QCOMPARE(load.tasks[0].rec.StatusText, kStatusStop); // converting when saved, as a whole read does
+    QVERIFY(QFile::exists(path));
+}
+
+void TestTaskListFile::listThatCannotBeReadToItsEndKeepsItsFirstTasks_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("cut short") << "cut" << 5000 - 1;
+    QTest::newRow("a task replaced by garbage") << "garbage" << 100;
+    QTest::newRow("a line longer than any task") << "long line" << 100;
+    QTest::newRow("not laid out as this program writes") << "one line" << 0;
+}
+
+// A list past the cap that cannot be read to its end keeps the tasks before the first it cannot use;
+// the file is set aside whole.
+void TestTaskListFile::listThatCannotBeReadToItsEndKeepsItsFirstTasks() {
+    QFETCH(QString, damage);
+    QFETCH(int, kept);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(TaskListFileName());
+    QByteArray bytes = SerializeTaskList(LongTasks(5000));
+    QList<QByteArray> lines = bytes.split('\n');
+    const int firstTask = 4; // "{", the format, the version and the array's start come first
+    if (damage == "cut")
+        bytes.chop(1000);
+    else if (damage == "garbage")
+        lines[firstTask + 100] = "{\"InputFile\": 12},";
+    else if (damage == "long line")
+        lines[firstTask + 100] = QByteArray(2 * 1024 * 1024, ' ');
+    else
+        bytes.replace('\n', ' ');
+    if (damage == "garbage" || damage == "long line")
+        bytes = lines.join('\n');
+    QVERIFY(WriteBytes(path, bytes));
+
+    const TaskListLoad load = LoadTaskList(path);
+    QCOMPARE(load.tasks.size(), kept);
+    QVERIFY(load.mayWrite);
+    QCOMPARE(ReadBytes(load.setAsidePath), bytes);
+    QVERIFY(!QFile::exists(path));
+    QVERIFY2(load.message.contains(path) && load.message.contains(load.setAsidePath) &&
+                 load.message.contains(QStringLiteral("larger than 32 MB")),
+             qPrintable(load.message));
+    if (kept > 0)
+        QVERIFY2(load.message.contains(QStringLiteral("first %1 tasks").arg(kept)), qPrintable(load.message));
+}
+
 void TestTaskListFile::writeReplacesTheFileOnlyWhole() {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("state/reelwright"));
@@ -255,7 +345,9 @@ void TestTaskListFile::writeReplacesTheFileOnlyWhole() {
         FileSizeLimit limit(rlim_t(small.size() + 100));
         QVERIFY(!WriteTaskListFile(path, big, &error));
     }
-    QVERIFY(error.contains(path));
+    // The system's own reason, not "Unknown error".
+    QVERIFY2(error.contains(path) && error.contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
+             qPrintable(error));
     QCOMPARE(ReadBytes(path), small);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{TaskListFileName()});
 

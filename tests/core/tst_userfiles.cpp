@@ -125,12 +125,18 @@ private slots:
                                << "" << fallback;
         QTest::newRow("relative xdg ignored") << "rel"
                                               << "" << fallback;
+        // Such a folder in the shared temporary folder could shut the user's windows out (or hand
+        // their socket to another user): the user's cache folder takes its place, with a notice.
+        const QString own = QStringLiteral("cache/reelwright/run/");
         QTest::newRow("fallback others may enter") << "<unset>"
-                                                   << "open"
-                                                   << "";
+                                                   << "open" << own;
         QTest::newRow("fallback is a link") << "<unset>"
-                                            << "link"
-                                            << "";
+                                            << "link" << own;
+        QTest::newRow("fallback belongs to another user") << "<unset>"
+                                                          << "foreign" << own;
+        QTest::newRow("fallback and cache both unusable") << "<unset>"
+                                                          << "link, cache a file"
+                                                          << "";
     }
     void runtimeFolder() {
         QFETCH(QString, xdg);
@@ -145,15 +151,22 @@ private slots:
         const QString fallback = base + QStringLiteral("tmp/reelwright-%1").arg(::getuid());
         if (prepare == "open")
             QVERIFY(QDir().mkpath(fallback) && ::chmod(QFile::encodeName(fallback).constData(), 0755) == 0);
-        else if (prepare == "link")
+        else if (prepare.startsWith("link"))
             QVERIFY(QFile::link(base + "private", fallback));
+        else if (prepare == "foreign" &&
+                 !(QDir().mkpath(fallback) &&
+                   ::chown(QFile::encodeName(fallback).constData(), 65534, 65534) == 0))
+            QSKIP("only the superuser can give a folder to another user");
+        if (prepare.endsWith("cache a file"))
+            QVERIFY(writeText(base + "cache/reelwright/run", "x"));
+        ScopedEnv cache("XDG_CACHE_HOME", base + "cache");
         ScopedEnv tmp("TMPDIR", base + "tmp");
         ScopedEnv env("XDG_RUNTIME_DIR", xdg == "<unset>"        ? QString()
                                          : xdg.startsWith("rel") ? xdg
                                                                  : base + xdg);
 
-        QString error;
-        const QString folder = UserFiles::RuntimeDir(&error);
+        QString error, notice;
+        const QString folder = UserFiles::RuntimeDir(&error, &notice);
         if (expected.isEmpty()) {
             QCOMPARE(folder, QString());
             QVERIFY2(error.startsWith("Cannot use " + fallback + ": "), qPrintable(error));
@@ -161,6 +174,10 @@ private slots:
         }
         QCOMPARE(folder, base + expected);
         QVERIFY(error.isEmpty());
+        // Said when the usual folder was passed over, naming both.
+        QCOMPARE(notice.isEmpty(), !expected.startsWith("cache"));
+        if (!notice.isEmpty())
+            QVERIFY2(notice.contains(fallback) && notice.contains(folder.chopped(1)), qPrintable(notice));
         struct stat info {};
         QVERIFY(::stat(QFile::encodeName(folder).constData(), &info) == 0);
         // Made private; one that was there already keeps its rights.
