@@ -123,7 +123,9 @@ CliParse ParseCliOptions(const QStringList& arguments, const QString& appDir, Cl
         QStringLiteral("Take the subfolders of folders too; outputs keep the tree."));
     const QCommandLineOption set(QStringLiteral("set"),
                                  QStringLiteral("Sets a profile parameter by its caption, e.g. "
-                                                "--set \"Video Size=1280x720\". Repeatable."),
+                                                "--set \"Video Size=1280x720\": a value of its list, or for "
+                                                "a numeric one any value in the encoder's range "
+                                                "(see --show-profile). Repeatable."),
                                  QStringLiteral("KEY=VALUE"));
     const QCommandLineOption start(QStringLiteral("start"),
                                    QStringLiteral("Converts each file from this time on (SS, MM:SS or HH:MM:SS[.s])."),
