@@ -634,23 +634,29 @@ private slots:
     // stopped with every encoder held, or going with every encoder going (and then finishes), as the
     // last signal asked. SIGTERM ends a held run as the shell's kill does (SIGTERM, then SIGCONT).
     // Sequences: Z = SIGTSTP, C = SIGCONT, T = SIGTERM, sent back to back; d waits 3 ms; | waits
-    // until the program and its encoders are held.
+    // until the program and its encoders are held. Sent to the program alone, or, as a terminal
+    // sends Ctrl-Z and the shell's fg do, to its whole process group, encoders included.
     void holdFollowsTheLastSignal_data() {
         QTest::addColumn<QString>("sequence");
+        QTest::addColumn<bool>("group");
         QTest::addColumn<bool>("held");
         QTest::addColumn<QString>("then"); // sent once the final state is seen
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("Ctrl-Z, then fg and Ctrl-Z at once") << "Z|CZ" << true << "C" << 0;
-        QTest::newRow("Ctrl-Z and fg at once") << "ZC" << false << "" << 0;
-        QTest::newRow("Ctrl-Z 3 ms before fg") << "ZdC" << false << "" << 0;
-        QTest::newRow("fg and Ctrl-Z at once while going") << "CZ" << true << "C" << 0;
-        QTest::newRow("eleven back to back, Ctrl-Z last") << "ZCZCZCZCZCZ" << true << "C" << 0;
-        QTest::newRow("ten back to back, fg last, while held") << "Z|CZCZCZCZCZC" << false << "" << 0;
-        QTest::newRow("SIGTERM while held") << "Z|" << true << "TC" << 130;
-        QTest::newRow("SIGTERM amid Ctrl-Z and fg") << "ZCTZ" << false << "" << 130;
+        QTest::newRow("Ctrl-Z, then fg and Ctrl-Z at once") << "Z|CZ" << false << true << "C" << 0;
+        QTest::newRow("Ctrl-Z and fg at once") << "ZC" << false << false << "" << 0;
+        QTest::newRow("Ctrl-Z 3 ms before fg") << "ZdC" << false << false << "" << 0;
+        QTest::newRow("fg and Ctrl-Z at once while going") << "CZ" << false << true << "C" << 0;
+        QTest::newRow("eleven back to back, Ctrl-Z last") << "ZCZCZCZCZCZ" << false << true << "C" << 0;
+        QTest::newRow("ten back to back, fg last, while held") << "Z|CZCZCZCZCZC" << false << false << "" << 0;
+        QTest::newRow("SIGTERM while held") << "Z|" << false << true << "TC" << 130;
+        QTest::newRow("SIGTERM amid Ctrl-Z and fg") << "ZCTZ" << false << false << "" << 130;
+        QTest::newRow("group: Ctrl-Z, then fg and Ctrl-Z at once") << "Z|CZ" << true << true << "C" << 0;
+        QTest::newRow("group: nine back to back, Ctrl-Z last") << "ZCZCZCZCZ" << true << true << "C" << 0;
+        QTest::newRow("group: Ctrl-Z 3 ms before fg") << "ZdC" << true << false << "" << 0;
     }
     void holdFollowsTheLastSignal() {
         QFETCH(QString, sequence);
+        QFETCH(bool, group);
         QFETCH(bool, held);
         QFETCH(QString, then);
         QFETCH(int, exitCode);
@@ -661,6 +667,8 @@ private slots:
             QVERIFY(QFile::copy(work_.filePath("clips/held.mp4"), work_.filePath("clips/held2.mp4")));
         const QString out = freshDir("out");
         QProcess process;
+        // A process group of its own, as a shell gives a job.
+        process.setChildProcessModifier([] { ::setpgid(0, 0); });
         startCli(process, {"-p", kProfile, "-o", "out", "-j", "2", "--json", "--set", "Video Size=1920x1080",
                            "clips/held.mp4", "clips/held2.mp4"});
         QVERIFY(process.waitForStarted());
@@ -688,7 +696,7 @@ private slots:
                 else if (c == u'd')
                     ::usleep(3000);
                 else
-                    ::kill(cli, c == u'Z' ? SIGTSTP : c == u'C' ? SIGCONT : SIGTERM);
+                    ::kill(group ? -cli : cli, c == u'Z' ? SIGTSTP : c == u'C' ? SIGCONT : SIGTERM);
             }
         };
         send(sequence);
