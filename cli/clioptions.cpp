@@ -31,6 +31,52 @@ bool ParseJobs(const QString& text, int* jobs) {
     return ok && *jobs >= 1 && *jobs <= kMaxSimultaneousTasks;
 }
 
+// Seconds of a time given as SS, MM:SS or HH:MM:SS, the last field with an optional fraction
+// ("90", "1:30", "0:01:30.5"); -1 for anything else. Minutes and seconds after the first field are
+// below 60.
+double ClipTimeSeconds(const QString& text) {
+    const QStringList fields = text.split(u':');
+    if (fields.size() > 3)
+        return -1;
+    double total = 0;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const QString& field = fields.at(i);
+        const bool last = i + 1 == fields.size();
+        // Digits only (a fraction in the last field): no sign, no blanks, no exponent.
+        const qsizetype dot = last ? field.indexOf(u'.') : -1;
+        const qsizetype whole = dot < 0 ? field.size() : dot;
+        if (whole == 0 || (dot >= 0 && dot + 1 == field.size()))
+            return -1;
+        for (qsizetype k = 0; k < field.size(); ++k) {
+            if (k != dot && !(field.at(k) >= u'0' && field.at(k) <= u'9'))
+                return -1;
+        }
+        bool ok = false;
+        const double value = field.toDouble(&ok);
+        if (!ok || value > 1e9 || (i > 0 && value >= 60))
+            return -1;
+        total = total * 60 + value;
+    }
+    return total;
+}
+
+// The parameters of a profile as a table: caption, value, and what --set takes.
+QString ProfileTable(const QList<ProfileRow>& rows) {
+    qsizetype captionWidth = QStringLiteral("Caption").size();
+    qsizetype valueWidth = QStringLiteral("Value").size();
+    for (const ProfileRow& row : rows) {
+        captionWidth = qMax(captionWidth, row.caption.size());
+        valueWidth = qMax(valueWidth, row.value.size());
+    }
+    const auto line = [&](const QString& caption, const QString& value, const QString& takes) {
+        return caption.leftJustified(captionWidth + 2) + value.leftJustified(valueWidth + 2) + takes + u'\n';
+    };
+    QString text = line(QStringLiteral("Caption"), QStringLiteral("Value"), QStringLiteral("--set takes"));
+    for (const ProfileRow& row : rows)
+        text += line(row.caption, row.value, row.takes);
+    return text;
+}
+
 // Why folder cannot take the outputs, or an empty text when it can.
 QString OutputFolderProblem(const QString& folder) {
     const QFileInfo info(folder);
@@ -77,16 +123,22 @@ CliParse ParseCliOptions(const QStringList& arguments, const QString& appDir, Cl
         QStringLiteral("Take the subfolders of folders too; outputs keep the tree."));
     const QCommandLineOption set(QStringLiteral("set"),
                                  QStringLiteral("Sets a profile parameter by its caption, e.g. "
-                                                "--set \"Video Size=1280x720\". Repeatable."),
+                                                "--set \"Video Size=1280x720\": a value of its list, or for "
+                                                "a numeric one any value in the encoder's range "
+                                                "(see --show-profile). Repeatable."),
                                  QStringLiteral("KEY=VALUE"));
     const QCommandLineOption start(QStringLiteral("start"),
-                                   QStringLiteral("Converts each file from this time on (hh:mm:ss[.s])."),
+                                   QStringLiteral("Converts each file from this time on (SS, MM:SS or HH:MM:SS[.s])."),
                                    QStringLiteral("TIME"));
     const QCommandLineOption end(QStringLiteral("end"),
-                                 QStringLiteral("Converts each file up to this time (hh:mm:ss[.s])."),
+                                 QStringLiteral("Converts each file up to this time (SS, MM:SS or HH:MM:SS[.s])."),
                                  QStringLiteral("TIME"));
     const QCommandLineOption list(QStringLiteral("list-profiles"),
                                   QStringLiteral("Lists the profiles and exits."));
+    const QCommandLineOption show(QStringLiteral("show-profile"),
+                                  QStringLiteral("Lists the parameters of a profile, their values and what "
+                                                 "--set takes for each, and exits."),
+                                  QStringLiteral("NAME"));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"),
                                     QStringLiteral("Prints the encoder command lines; converts nothing."));
     const QCommandLineOption json(QStringLiteral("json"),
@@ -94,7 +146,7 @@ CliParse ParseCliOptions(const QStringList& arguments, const QString& appDir, Cl
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    QStringLiteral("Reports nothing but failures."));
     parser.addOptions({help, version, profile, output, jobs, rename, overwrite, recursive, set, start, end,
-                       list, dryRun, json, quiet});
+                       list, show, dryRun, json, quiet});
     parser.addPositionalArgument(QStringLiteral("FILE|FOLDER"),
                                  QStringLiteral("Videos, or folders holding them."),
                                  QStringLiteral("FILE|FOLDER..."));
@@ -116,6 +168,18 @@ CliParse ParseCliOptions(const QStringList& arguments, const QString& appDir, Cl
     const QStringList catalogue = Catalogue::Names(appDir);
     if (parser.isSet(list)) {
         *text = catalogue.isEmpty() ? QString() : catalogue.join(u'\n') + u'\n';
+        return CliParse::Done;
+    }
+    if (parser.isSet(show)) {
+        const int found = Catalogue::Find(catalogue, parser.value(show));
+        if (found < 0) {
+            *text = QStringLiteral("unknown profile %1 (see --list-profiles)").arg(Quoted(parser.value(show)));
+            return CliParse::UsageError;
+        }
+        QList<ProfileRow> rows;
+        if (!DescribeProfile(ProfilePath(appDir, catalogue.at(found)), &rows, text))
+            return CliParse::UsageError;
+        *text = ProfileTable(rows);
         return CliParse::Done;
     }
 
@@ -149,17 +213,21 @@ CliParse ParseCliOptions(const QStringList& arguments, const QString& appDir, Cl
     }
     for (const QCommandLineOption* option : {&start, &end}) {
         const QString value = parser.value(*option);
-        if (parser.isSet(*option) && TimeToSeconds(value) < 0) {
-            *text = QStringLiteral("--%1 %2: expected a time such as 00:01:30 or 00:00:05.5")
+        const double seconds = ClipTimeSeconds(value);
+        if (parser.isSet(*option) && seconds < 0) {
+            *text = QStringLiteral("--%1 %2: expected a time as SS, MM:SS or HH:MM:SS, such as 90, 1:30 "
+                                   "or 00:01:30.5")
                         .arg(option->names().constFirst(), Quoted(value));
             return CliParse::UsageError;
         }
+        // The window's time text from here on.
+        if (parser.isSet(*option))
+            (option == &start ? o.clipStart : o.clipEnd) = SecondsToTime(seconds);
     }
-    o.clipStart = parser.value(start);
-    o.clipEnd = parser.value(end);
     if (parser.isSet(start) && parser.isSet(end) && TimeToSeconds(o.clipEnd) <= TimeToSeconds(o.clipStart)) {
         *text =
-            QStringLiteral("--end %1 is not after --start %2").arg(Quoted(o.clipEnd), Quoted(o.clipStart));
+            QStringLiteral("--end %1 is not after --start %2")
+                .arg(Quoted(parser.value(end)), Quoted(parser.value(start)));
         return CliParse::UsageError;
     }
 

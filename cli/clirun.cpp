@@ -37,6 +37,17 @@ QString EncoderProblem(const QString& encoderPath) {
                                 : QStringLiteral("it is not there"));
 }
 
+// The command line as a person or a script gets it: the encoder beside the program is a link (or a
+// chain of them) to the real program, which is named instead, so that the line runs as it stands
+// wherever it is pasted.
+QString ShownCommand(const QString& line, const QString& encoderPath) {
+    const QString program = CommandText(encoderPath, {});
+    const QString real = QFileInfo(encoderPath).canonicalFilePath();
+    if (real.isEmpty() || !line.startsWith(program + u' '))
+        return line;
+    return CommandText(real, {}) + line.mid(program.size());
+}
+
 } // namespace
 
 QVector<BatchTask> GatherTasks(const CliOptions& options) {
@@ -96,8 +107,8 @@ CliRun::CliRun(const CliOptions& options, CliReport::Mode mode, QObject* parent)
         report_->clock(timing_.elapsed(), timing_.hasEstimate() ? timing_.remaining() : -1);
     });
     connect(&session_, &RunSession::tasksProbed, this, &CliRun::onProbed);
-    connect(&session_, &RunSession::taskPlanned, this, [](int, const QString& commandLine, const QString&) {
-        const QByteArray bytes = (commandLine + u'\n').toLocal8Bit();
+    connect(&session_, &RunSession::taskPlanned, this, [this](int, const QString& commandLine, const QString&) {
+        const QByteArray bytes = (ShownCommand(commandLine, options_.encoderPath) + u'\n').toLocal8Bit();
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     });
     connect(&session_, &RunSession::taskRefused, this, [this](int task, const QString& reason) {
@@ -108,7 +119,7 @@ CliRun::CliRun(const CliOptions& options, CliReport::Mode mode, QObject* parent)
         finishEarly(interrupted_ ? kExitInterrupted : kExitComplete);
     });
     connect(&session_, &RunSession::taskStarted, this, [this](int task, const QString&, const QString& line) {
-        report_->taskStarted(task, inputs_.at(task), line);
+        report_->taskStarted(task, inputs_.at(task), ShownCommand(line, options_.encoderPath));
     });
     connect(&session_, &RunSession::taskProgress, this,
             [this](int task, int percent) { report_->taskProgress(task, percent); });
@@ -184,6 +195,9 @@ void CliRun::onProbed(QVector<BatchTask> tasks) {
                                                   QStringLiteral("Converting videos"));
     inhibitor_->setWanted(true);
     session_.start(RunSettings(options_), tasks);
+    // Held while the sources were probed: the encoders wait too.
+    if (paused_)
+        session_.pause();
 }
 
 void CliRun::finishEarly(int status) {
@@ -205,15 +219,17 @@ void CliRun::interrupt() {
         session_.stop();
 }
 
-void CliRun::pause() {
-    if (!running_ || paused_)
-        return;
+bool CliRun::pause() {
+    if (!running_)
+        return false;
+    if (paused_)
+        return true;
     paused_ = true;
     session_.pause();
     if (inhibitor_)
         inhibitor_->setWanted(false);
     report_->paused(true);
-    emit paused();
+    return true;
 }
 
 void CliRun::resume() {

@@ -38,14 +38,15 @@ public:
     void start(QVector<BatchTask> tasks);
     // Ctrl-C or SIGTERM: the encoders go, their temporary files with them.
     void interrupt();
-    // Ctrl-Z (SIGTSTP): the encoders are held and the clock stops; resume() (SIGCONT) goes on.
-    void pause();
+    // Ctrl-Z (SIGTSTP): the encoders are held, the clock stops and the hold is reported; resume()
+    // (SIGCONT) lets them go on. Both may be called any number of times in any order. pause() returns
+    // whether the run is held, so that the program may now stop itself as a shell expects (false once
+    // the run has ended).
+    bool pause();
     void resume();
 
 signals:
     void done(int exitStatus);
-    // The run is held and reported so; the program may now stop itself as a shell expects.
-    void paused();
 
 private:
     void onProbed(QVector<BatchTask> tasks);

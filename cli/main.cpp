@@ -11,6 +11,23 @@
 
 namespace {
 
+// Brings the run to what the last of SIGTSTP and SIGCONT asked for: held, with this program stopped
+// as the shell expects after Ctrl-Z, or going. A signal that comes while the program is stopped is
+// followed when fg or bg continues it, so no order of signals leaves the encoders held in a program
+// that runs, or going in one that is stopped.
+void FollowHold(CliRun& run) {
+    while (!SignalWatch::interrupted()) {
+        if (!SignalWatch::holdWanted()) {
+            run.resume();
+            return;
+        }
+        if (!run.pause())
+            return; // the run has ended; the program is about to
+        std::fflush(stdout);
+        SignalWatch::stopSelf();
+    }
+}
+
 int UsageError(const QString& text) {
     std::fprintf(stderr, "reelwright-cli: %s\n", qPrintable(text.trimmed()));
     return kExitUsage;
@@ -50,11 +67,7 @@ int main(int argc, char** argv) {
                                                            : CliReport::Mode::Lines;
     CliRun run(options, mode);
     QObject::connect(&watch, &SignalWatch::signalled, &run, &CliRun::interrupt);
-    QObject::connect(&watch, &SignalWatch::stopRequested, &run, &CliRun::pause);
-    QObject::connect(&watch, &SignalWatch::continued, &run, &CliRun::resume);
-    // Held and reported: now stopped as the shell expects, until fg or bg.
-    QObject::connect(
-        &run, &CliRun::paused, &app, [] { SignalWatch::stopSelf(); }, Qt::QueuedConnection);
+    QObject::connect(&watch, &SignalWatch::holdChanged, &run, [&run] { FollowHold(run); });
     QObject::connect(&run, &CliRun::done, &app, [](int status) { QCoreApplication::exit(status); });
     run.start(std::move(tasks));
     return QCoreApplication::exec();

@@ -1,13 +1,43 @@
-// Program entry: the application's looks, then the window program (a later start hands its command
-// line to the open window instead).
+// Program entry: the command line first (help, version and a wrong option need no window), then the
+// application's looks and the window program (a later start hands its command line to the open
+// window instead).
 #include "app/ui/desktop.h"
 #include "app/ui/windowprogram.h"
 
 #include <QApplication>
 #include <QFont>
 
+#include <cstdio>
+#include <vector>
+
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const WindowArguments command = ParseWindowArguments(args, QStringLiteral(RW_VERSION));
+    switch (command.action) {
+    case WindowArguments::Action::Help:
+    case WindowArguments::Action::Version:
+        std::fputs(command.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    case WindowArguments::Action::Error:
+        std::fprintf(stderr, "reelwright: %s\n", command.text.toLocal8Bit().constData());
+        return 2;
+    case WindowArguments::Action::Open:
+        break;
+    }
+
+    // The application object sees Qt's own options only; the files never pass through its parser.
+    std::vector<QByteArray> qtArgs{QByteArray(argv[0])};
+    for (const QString& option : command.qtOptions)
+        qtArgs.push_back(option.toLocal8Bit());
+    std::vector<char*> qtArgv;
+    for (QByteArray& arg : qtArgs)
+        qtArgv.push_back(arg.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = int(qtArgs.size());
+
+    QApplication app(qtArgc, qtArgv.data());
     // Ties the window to its menu entry and icon on the desktop.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.reelwright.reelwright"));
     QApplication::setStyle(QStringLiteral("Fusion"));
@@ -16,6 +46,5 @@ int main(int argc, char** argv) {
     font.setPointSize(8);
     QApplication::setFont(font);
     QtDesktop desktop;
-    return RunWindowProgram(QCoreApplication::applicationDirPath(), QCoreApplication::arguments().mid(1),
-                            &desktop);
+    return RunWindowProgram(QCoreApplication::applicationDirPath(), command.files, &desktop);
 }

@@ -99,6 +99,8 @@ class TestCli : public QObject {
     QTemporaryDir work_;
     QString cli_;
     QString clipA_, clipB_, broken_;
+    // The program a command line names: the encoder link of the program folder, resolved.
+    const QString realEncoder_ = QFileInfo(QStringLiteral(RW_FFMPEG)).canonicalFilePath();
 
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -201,6 +203,20 @@ private slots:
         // Known only once the source is probed; still nothing is converted.
         QTest::newRow("--start past the source's end")
             << QStringList{"-o", "out", "--start", "00:10:00", a} << "at or past its length";
+        QTest::newRow("--set number out of the encoder's range")
+            << QStringList{"-o", "out", "--set", "Quality=52", a} << "a whole number from 0 to 51";
+        // The range is that of the encoder the settings end with, whatever their order.
+        QTest::newRow("--set number for an encoder without its range")
+            << QStringList{"-o", "out", "--set", "Quality=18", "--set", "Video Codec=MPEG-4", a}
+            << "\"Quality\" does not offer \"18\"";
+        QTest::newRow("--set frame size out of range")
+            << QStringList{"-o", "out", "--set", "Video Size=8x8", a} << "each from 16 to 8192";
+        QTest::newRow("--start minutes past 59")
+            << QStringList{"-o", "out", "--start", "1:75", a} << "--start \"1:75\"";
+        QTest::newRow("--end four fields")
+            << QStringList{"-o", "out", "--end", "0:0:0:1", a} << "--end \"0:0:0:1\"";
+        QTest::newRow("--show-profile unknown profile")
+            << QStringList{"--show-profile", "No Such"} << "unknown profile \"No Such\"";
         QTest::newRow("--set unknown key")
             << QStringList{"-o", "out", "--set", "Colour=red", a} << "no parameter \"Colour\"";
         QTest::newRow("--jobs out of range") << QStringList{"-o", "out", "-j", "9", a} << "--jobs 9";
@@ -244,7 +260,94 @@ private slots:
         QVERIFY(r.out.split(u'\n').contains(kProfile));
         r = run({"--help"});
         QCOMPARE(r.exitCode, 0);
-        QVERIFY(r.out.contains("--recursive") && r.out.contains("--dry-run"));
+        QVERIFY(r.out.contains("--recursive") && r.out.contains("--dry-run") && r.out.contains("--show-profile"));
+    }
+
+    // Every parameter of a profile with its value and what --set takes, the ranges for the
+    // encoder the profile picks.
+    void showProfile_data() {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("parts"); // in the row, in this order
+        QTest::newRow("list and range") << "mp4 - h.264 aac" << "Quality"
+                                        << QStringList{"23 (standard)", "20 (high), 22, 23 (standard)",
+                                                       "or a whole number from 0 to 51"};
+        QTest::newRow("range of another encoder") << "WebM - VP9 Opus" << "Quality"
+                                                  << QStringList{"31 (standard)", "from 0 to 63"};
+        QTest::newRow("bit rate") << kProfile << "Bit Rate"
+                                  << QStringList{"Automatic", "8000 kbps, or a bit rate in kbps from 16"};
+        QTest::newRow("audio bit rate of MP3")
+            << "MP3 - Audio Only" << "Audio Bitrate" << QStringList{"128 kbps", "from 8 to 320"};
+        QTest::newRow("frame size") << kProfile << "Video Size"
+                                    << QStringList{"Original Size", "1920x1080, or WIDTHxHEIGHT, each from 16"};
+        QTest::newRow("list only") << kProfile << "Speed" << QStringList{"medium", "ultrafast, superfast"};
+        QTest::newRow("read-only") << kProfile << "Pixel Format"
+                                   << QStringList{"yuv420p", "(cannot be changed)"};
+    }
+    void showProfile() {
+        QFETCH(QString, profile);
+        QFETCH(QString, caption);
+        QFETCH(QStringList, parts);
+        const CliResult r = run({"--show-profile", profile});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.err.isEmpty());
+        const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.value(0).startsWith("Caption") && lines.value(0).contains("--set takes"), qPrintable(r.out));
+        QString row;
+        for (const QString& line : lines) {
+            if (line.startsWith(caption + "  "))
+                row = line;
+        }
+        qsizetype at = 0;
+        for (const QString& part : parts) {
+            at = row.indexOf(part, at);
+            QVERIFY2(at >= 0, qPrintable(QStringLiteral("%1 not in: %2").arg(part, row)));
+        }
+    }
+
+    // Values off the list within the encoder's range, and times in their short forms, reach the
+    // encoder; the dry run's line runs as it stands in a shell.
+    void typedValuesAndShortTimes_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("parts");
+        QTest::newRow("quality") << QStringList{"--set", "Quality=18"} << QStringList{" -crf 18 "};
+        QTest::newRow("bit rates in kbps")
+            << QStringList{"--set", "Bit Rate=2500", "--set", "Audio Bitrate=200 kbps"}
+            << QStringList{" -b:v 2500k ", " -b:a 200k "};
+        QTest::newRow("quality in another encoder's range")
+            << QStringList{"-p", "WebM - VP9 Opus", "--set", "Quality=60"} << QStringList{" -crf 60 "};
+        QTest::newRow("seconds") << QStringList{"--start", "1.5"} << QStringList{" -ss 00:00:01.5 -i "};
+        QTest::newRow("minutes and seconds")
+            << QStringList{"--start", "0:01.5"} << QStringList{" -ss 00:00:01.5 -i "};
+        QTest::newRow("hours, minutes and seconds")
+            << QStringList{"--start", "00:00:01.5"} << QStringList{" -ss 00:00:01.5 -i "};
+        QTest::newRow("whole seconds to an end")
+            << QStringList{"--start", "1", "--end", "2"} << QStringList{" -ss 00:00:01 -i ", " -t 1 "};
+    }
+    void typedValuesAndShortTimes() {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, parts);
+        // Three seconds, so that what is left after the start lasts a second or more.
+        if (!QFileInfo::exists(work_.filePath("clips/three.mp4")))
+            QVERIFY(!MakeClip(work_.filePath("clips"), "three.mp4", 3.0).isEmpty());
+        const QString out = freshDir("out");
+        const CliResult dry =
+            run(QStringList{"-p", kProfile, "-o", "out", "--dry-run"} + args + QStringList{"clips/three.mp4"});
+        QVERIFY2(dry.exitCode == 0, qPrintable(dry.err));
+        const QString line = dry.out.trimmed();
+        QVERIFY2(line.startsWith(realEncoder_ + ' '), qPrintable(line));
+        for (const QString& part : parts)
+            QVERIFY2(line.contains(part), qPrintable(line));
+        QCOMPARE(FilesBelow(out), QStringList{});
+
+        // Pasted into a shell, the line converts the file.
+        QProcess shell;
+        shell.setWorkingDirectory(work_.path());
+        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line + QStringLiteral(" </dev/null")});
+        QVERIFY(shell.waitForFinished(120000));
+        QVERIFY2(shell.exitCode() == 0, shell.readAllStandardError().right(2000).constData());
+        QCOMPARE(FilesBelow(out).size(), 1);
+        QVERIFY(ProbeDuration(out + "/" + FilesBelow(out).first()) > 0.9);
     }
 
     // A name that is not valid UTF-8 cannot reach the encoder: in a folder it is named and left out,
@@ -317,7 +420,7 @@ private slots:
             if (e["event"] == "task-finished")
                 outputs << e["output"].toString();
         }
-        QVERIFY2(commands.value(0).startsWith(program_.encoderPath() + " -y -i clips/a.mp4 "),
+        QVERIFY2(commands.value(0).startsWith(realEncoder_ + " -y -i clips/a.mp4 "),
                  qPrintable(commands.value(0)));
         QCOMPARE(outputs, (QStringList{"out/a.mp4", "out/b.mp4"}));
         QDir(out).removeRecursively();
@@ -415,8 +518,7 @@ private slots:
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
-        QVERIFY2(lines[0].startsWith(program_.encoderPath() +
-                                     " -y -i clips/a.mp4 -c:v libx264 -vf scale=640x360:"),
+        QVERIFY2(lines[0].startsWith(realEncoder_ + " -y -i clips/a.mp4 -c:v libx264 -vf scale=640x360:"),
                  qPrintable(lines[0]));
         // The existing a.mkv is kept: the first task takes the indexed name.
         QVERIFY2(lines[0].endsWith(' ' + out + "/a_1.mkv"), qPrintable(lines[0]));
@@ -526,6 +628,100 @@ private slots:
         QCOMPARE(held[1]["elapsed"].toInteger(), held[0]["elapsed"].toInteger());
         QCOMPARE(events.last()["exit-status"].toInt(), 0);
         QCOMPARE(events.last()["complete"].toInt(), 2);
+    }
+
+    // Ctrl-Z and fg in any order and at any pace: once the signals stop, the program is either
+    // stopped with every encoder held, or going with every encoder going (and then finishes), as the
+    // last signal asked. SIGTERM ends a held run as the shell's kill does (SIGTERM, then SIGCONT).
+    // Sequences: Z = SIGTSTP, C = SIGCONT, T = SIGTERM, sent back to back; d waits 3 ms; | waits
+    // until the program and its encoders are held. Sent to the program alone, or, as a terminal
+    // sends Ctrl-Z and the shell's fg do, to its whole process group, encoders included.
+    void holdFollowsTheLastSignal_data() {
+        QTest::addColumn<QString>("sequence");
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<QString>("then"); // sent once the final state is seen
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("Ctrl-Z, then fg and Ctrl-Z at once") << "Z|CZ" << false << true << "C" << 0;
+        QTest::newRow("Ctrl-Z and fg at once") << "ZC" << false << false << "" << 0;
+        QTest::newRow("Ctrl-Z 3 ms before fg") << "ZdC" << false << false << "" << 0;
+        QTest::newRow("fg and Ctrl-Z at once while going") << "CZ" << false << true << "C" << 0;
+        QTest::newRow("eleven back to back, Ctrl-Z last") << "ZCZCZCZCZCZ" << false << true << "C" << 0;
+        QTest::newRow("ten back to back, fg last, while held") << "Z|CZCZCZCZCZC" << false << false << "" << 0;
+        QTest::newRow("SIGTERM while held") << "Z|" << false << true << "TC" << 130;
+        QTest::newRow("SIGTERM amid Ctrl-Z and fg") << "ZCTZ" << false << false << "" << 130;
+        QTest::newRow("group: Ctrl-Z, then fg and Ctrl-Z at once") << "Z|CZ" << true << true << "C" << 0;
+        QTest::newRow("group: nine back to back, Ctrl-Z last") << "ZCZCZCZCZ" << true << true << "C" << 0;
+        QTest::newRow("group: Ctrl-Z 3 ms before fg") << "ZdC" << true << false << "" << 0;
+    }
+    void holdFollowsTheLastSignal() {
+        QFETCH(QString, sequence);
+        QFETCH(bool, group);
+        QFETCH(bool, held);
+        QFETCH(QString, then);
+        QFETCH(int, exitCode);
+        // Two encoders at once, each on a clip long enough to be held in the middle.
+        if (!QFileInfo::exists(work_.filePath("clips/held.mp4")))
+            QVERIFY(!MakeClip(work_.filePath("clips"), "held.mp4", 6.0, {"-s", "640x480"}).isEmpty());
+        if (!QFileInfo::exists(work_.filePath("clips/held2.mp4")))
+            QVERIFY(QFile::copy(work_.filePath("clips/held.mp4"), work_.filePath("clips/held2.mp4")));
+        const QString out = freshDir("out");
+        QProcess process;
+        // A process group of its own, as a shell gives a job.
+        process.setChildProcessModifier([] { ::setpgid(0, 0); });
+        startCli(process, {"-p", kProfile, "-o", "out", "-j", "2", "--json", "--set", "Video Size=1920x1080",
+                           "clips/held.mp4", "clips/held2.mp4"});
+        QVERIFY(process.waitForStarted());
+        QByteArray seen;
+        QVERIFY2(WaitForOutput(process, seen, "\"event\":\"progress\"", 60000), seen.constData());
+        const pid_t cli = pid_t(process.processId());
+        QTRY_COMPARE_WITH_TIMEOUT(ProcessesNaming(program_.encoderPath()), 2, 30000);
+        const QList<qint64> encoders = ProcessIdsNaming(program_.encoderPath());
+
+        // Once the program is stopped nothing changes its encoders any more, so a state seen then is
+        // the final one.
+        const auto heldNow = [&] {
+            if (ProcessState(cli) != QLatin1String("T"))
+                return false;
+            for (const qint64 encoder : encoders) {
+                if (ProcessState(encoder) != QLatin1String("T"))
+                    return false;
+            }
+            return true;
+        };
+        const auto send = [&](const QString& sequence) {
+            for (const QChar c : sequence) {
+                if (c == u'|')
+                    QTRY_VERIFY_WITH_TIMEOUT(heldNow(), 30000);
+                else if (c == u'd')
+                    ::usleep(3000);
+                else
+                    ::kill(group ? -cli : cli, c == u'Z' ? SIGTSTP : c == u'C' ? SIGCONT : SIGTERM);
+            }
+        };
+        send(sequence);
+        if (QTest::currentTestFailed())
+            return;
+        if (held) {
+            QTRY_VERIFY_WITH_TIMEOUT(heldNow(), 30000);
+            send(then);
+        }
+        // Going: the run ends by itself (a program left stopped, or going with its encoders held,
+        // never would).
+        QVERIFY2(process.waitForFinished(240000), qPrintable(QStringLiteral("state %1, encoders %2 %3")
+                                                                 .arg(ProcessState(cli), ProcessState(encoders.value(0)),
+                                                                      ProcessState(encoders.value(1)))));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), exitCode);
+        QCOMPARE(ProcessesNaming(program_.encoderPath()), 0);
+        if (exitCode == 0)
+            QCOMPARE(FilesBelow(out), (QStringList{"held.mp4", "held2.mp4"}));
+        else
+            QCOMPARE(FilesBelow(out), QStringList{});
+        seen += process.readAllStandardOutput();
+        const QList<QJsonObject> events = JsonLines(QString::fromUtf8(seen));
+        QVERIFY(!events.isEmpty());
+        QCOMPARE(events.last()["exit-status"].toInt(), exitCode);
     }
 
     // A pipe, a link to a device or an oversized file at one of the user's own paths: the program

@@ -1,14 +1,22 @@
-// The manual page of reelwright-cli names every option the program takes, and no option it lost:
-// the options of `reelwright-cli --help` against the tags of the page's OPTIONS section.
+// The manual pages name every option their program takes, and no option it lost: the options of
+// `reelwright-cli --help` (and of `reelwright --help`, when the window is built) against the tags of
+// the page's OPTIONS section.
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
 namespace {
 
-const QString kPage = QStringLiteral("data/man/reelwright-cli.1.in");
+// A program and its page.
+struct Manual {
+    QString program; // the executable
+    QString page;    // below the source folder
+    QStringList help; // the options of its --help
+    QStringList tags; // the options of its page
+};
 
 // The option names ("-p", "--profile") of a token list such as "-p, --profile <NAME>".
 QStringList OptionNames(const QString& text) {
@@ -61,52 +69,73 @@ QStringList PageOptions(const QString& page) {
 
 class TestManPage : public QObject {
     Q_OBJECT
-    QStringList help_;
-    QStringList page_;
+    QList<Manual> manuals_;
 
 private slots:
     void initTestCase() {
-        QProcess cli;
-        cli.start(QStringLiteral(RW_CLI), {QStringLiteral("--help")});
-        QVERIFY(cli.waitForFinished(30000));
-        QCOMPARE(cli.exitCode(), 0);
-        help_ = HelpOptions(QString::fromUtf8(cli.readAllStandardOutput()));
+        manuals_ << Manual{QStringLiteral(RW_CLI), QStringLiteral("data/man/reelwright-cli.1.in"), {}, {}};
+#ifdef RW_WINDOW
+        manuals_ << Manual{QStringLiteral(RW_WINDOW), QStringLiteral("data/man/reelwright.1.in"), {}, {}};
+#endif
+        for (Manual& manual : manuals_) {
+            QProcess program;
+            program.start(manual.program, {QStringLiteral("--help")});
+            QVERIFY(program.waitForFinished(30000));
+            QCOMPARE(program.exitCode(), 0);
+            manual.help = HelpOptions(QString::fromUtf8(program.readAllStandardOutput()));
 
-        QFile page(QStringLiteral(RW_SOURCE_DIR "/") + kPage);
-        QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.errorString()));
-        page_ = PageOptions(QString::fromUtf8(page.readAll()));
+            QFile page(QStringLiteral(RW_SOURCE_DIR "/") + manual.page);
+            QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.errorString()));
+            manual.tags = PageOptions(QString::fromUtf8(page.readAll()));
 
-        // Both readers must see the options at all, or the comparisons below prove nothing.
-        QVERIFY2(help_.contains(QStringLiteral("--profile")) && help_.contains(QStringLiteral("-p")),
-                 qPrintable(help_.join(u' ')));
-        QVERIFY2(page_.contains(QStringLiteral("--profile")) && page_.contains(QStringLiteral("-p")),
-                 qPrintable(page_.join(u' ')));
+            // Both readers must see the options at all, or the comparisons below prove nothing.
+            QVERIFY2(manual.help.contains(QStringLiteral("--help")) && manual.help.contains(QStringLiteral("-h")),
+                     qPrintable(manual.help.join(u' ')));
+            QVERIFY2(manual.tags.contains(QStringLiteral("--help")) && manual.tags.contains(QStringLiteral("-h")),
+                     qPrintable(manual.tags.join(u' ')));
+        }
+        QVERIFY(manuals_.first().help.contains(QStringLiteral("--profile")));
+        QVERIFY(manuals_.first().tags.contains(QStringLiteral("--profile")));
     }
 
     void optionOfHelpIsOnPage_data() {
         QTest::addColumn<QString>("option");
-        for (const QString& option : help_)
-            QTest::newRow(qPrintable(option)) << option;
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("tags");
+        for (const Manual& manual : manuals_) {
+            for (const QString& option : manual.help)
+                QTest::addRow("%s %s", qPrintable(QFileInfo(manual.program).fileName()), qPrintable(option))
+                    << option << manual.page << manual.tags;
+        }
     }
     void optionOfHelpIsOnPage() {
         QFETCH(QString, option);
-        QVERIFY2(page_.contains(option),
-                 qPrintable(QStringLiteral("option %1 of `reelwright-cli --help` is missing from %2: add a "
+        QFETCH(QString, page);
+        QFETCH(QStringList, tags);
+        QVERIFY2(tags.contains(option),
+                 qPrintable(QStringLiteral("option %1 of the program's --help is missing from %2: add a "
                                            ".TP entry for it to the OPTIONS section")
-                                .arg(option, kPage)));
+                                .arg(option, page)));
     }
 
     void optionOnPageIsInHelp_data() {
         QTest::addColumn<QString>("option");
-        for (const QString& option : page_)
-            QTest::newRow(qPrintable(option)) << option;
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("help");
+        for (const Manual& manual : manuals_) {
+            for (const QString& option : manual.tags)
+                QTest::addRow("%s %s", qPrintable(QFileInfo(manual.program).fileName()), qPrintable(option))
+                    << option << manual.page << manual.help;
+        }
     }
     void optionOnPageIsInHelp() {
         QFETCH(QString, option);
-        QVERIFY2(help_.contains(option),
-                 qPrintable(QStringLiteral("option %1 of %2 is not in `reelwright-cli --help`: the program "
+        QFETCH(QString, page);
+        QFETCH(QStringList, help);
+        QVERIFY2(help.contains(option),
+                 qPrintable(QStringLiteral("option %1 of %2 is not in the program's --help: the program "
                                            "no longer takes it; remove or rename it on the page")
-                                .arg(option, kPage)));
+                                .arg(option, page)));
     }
 };
 

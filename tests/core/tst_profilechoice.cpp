@@ -90,6 +90,75 @@ private slots:
         QVERIFY(ReadBytes(path_).contains("Index=0\r\ncmd=-preset") && before.contains("Index=0"));
     }
 
+    // Off its list, a numeric row takes the range of the encoder the settings end with, in the
+    // shipped profiles.
+    void ranges_data() {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("part"); // of the switches, else of the error
+        const QString h264 = "MP4 - H.264 AAC";
+        QTest::newRow("quality, lowest") << h264 << QStringList{"Quality=0"} << true << " -crf 0 ";
+        QTest::newRow("quality, highest, blanks") << h264 << QStringList{"Quality= 51 "} << true << " -crf 51 ";
+        QTest::newRow("quality past the range")
+            << h264 << QStringList{"Quality=52"} << false
+            << "\"Quality\" does not offer \"52\"; choices: 20 (high), 22, 23 (standard), 26, 28 (small), or a "
+               "whole number from 0 to 51";
+        QTest::newRow("quality below the range") << h264 << QStringList{"Quality=-1"} << false << "from 0 to 51";
+        QTest::newRow("quality with a fraction") << h264 << QStringList{"Quality=18.5"} << false << "from 0 to 51";
+        QTest::newRow("quality of VP9") << "WebM - VP9 Opus" << QStringList{"Quality=63"} << true << " -crf 63 ";
+        QTest::newRow("encoder without a quality range, chosen later")
+            << h264 << QStringList{"Quality=18", "Video Codec=MPEG-4"} << false << "does not offer \"18\"";
+        QTest::newRow("encoder without a quality range, chosen first")
+            << h264 << QStringList{"Video Codec=MPEG-4", "Quality=18"} << false << "does not offer \"18\"";
+        QTest::newRow("a later choice replaces a typed value")
+            << h264 << QStringList{"Quality=99", "Quality=23 (standard)"} << true << " -crf 23 ";
+        QTest::newRow("bit rate, bare") << h264 << QStringList{"Bit Rate=2500"} << true << " -b:v 2500k ";
+        QTest::newRow("bit rate, kbps") << h264 << QStringList{"Bit Rate=2500 kbps"} << true << " -b:v 2500k ";
+        QTest::newRow("bit rate too low") << h264 << QStringList{"Bit Rate=15k"} << false << "from 16 to 100000";
+        QTest::newRow("bit rate in other units") << h264 << QStringList{"Bit Rate=2M"} << false << "kbps";
+        QTest::newRow("audio bit rate of AAC") << h264 << QStringList{"Audio Bitrate=512"} << true << " -b:a 512k";
+        QTest::newRow("audio bit rate past MP3's")
+            << "MP3 - Audio Only" << QStringList{"Audio Bitrate=321"} << false << "from 8 to 320";
+        QTest::newRow("a quality level for Vorbis is only its list")
+            << "OGV - Theora Vorbis" << QStringList{"Audio Bitrate=5"} << false << "does not offer \"5\"";
+        QTest::newRow("frame size at the edges")
+            << h264 << QStringList{"Video Size=16x8192"} << true << "scale=16x8192:";
+        QTest::newRow("frame size too small") << h264 << QStringList{"Video Size=15x100"} << false
+                                              << "WIDTHxHEIGHT, each from 16 to 8192";
+    }
+    void ranges() {
+        QFETCH(QString, profile);
+        QFETCH(QStringList, settings);
+        QFETCH(bool, ok);
+        QFETCH(QString, part);
+        ProfileChoice choice;
+        QString error;
+        const bool chosen = ChooseProfileSwitches(QStringLiteral(RW_PROFILES_DIR "/") + profile + ".cvp", settings,
+                                                  &choice, &error);
+        QCOMPARE(chosen, ok);
+        if (ok)
+            QVERIFY2((choice.switches + u' ').contains(part), qPrintable(choice.switches));
+        else
+            QVERIFY2(error.contains(part), qPrintable(error));
+    }
+
+    // What --show-profile lists: every row, its value, and what it takes.
+    void describe() {
+        QList<ProfileRow> rows;
+        QString error;
+        QVERIFY2(DescribeProfile(path_, &rows, &error), qPrintable(error));
+        QStringList lines;
+        for (const ProfileRow& row : rows)
+            lines << row.caption + " | " + row.value + " | " + row.takes;
+        QCOMPARE(lines, (QStringList{"Video Size | Original Size | Original Size, 320x240, or WIDTHxHEIGHT, each "
+                                     "from 16 to 8192",
+                                     "Bit Rate | 1500 | any text on one line", "Channels | Stereo | Mono, Stereo",
+                                     "Threads | Auto | (cannot be changed)", "Preset | Fast | Fast, Slow"}));
+        QVERIFY(!DescribeProfile(tmp_.filePath("none.cvp"), &rows, &error));
+        QVERIFY(error.contains("does not exist"));
+    }
+
     void missingProfile() {
         ProfileChoice choice;
         QString error;

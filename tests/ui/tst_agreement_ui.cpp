@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
@@ -143,7 +144,12 @@ private slots:
         form->tbtnStartClick();
         QVERIFY(ended.wait(60000));
         QCOMPARE(started.size(), 1);
-        QCOMPARE(started.at(0).at(2).toString(), command);
+        // The same arguments; the command line names the encoder by its real place, which the
+        // window reaches through the link in its program folder.
+        QString windowCommand = started.at(0).at(2).toString();
+        QVERIFY2(windowCommand.startsWith(dir_.encoderPath() + u' '), qPrintable(windowCommand));
+        windowCommand.replace(0, dir_.encoderPath().size(), QFileInfo(dir_.encoderPath()).canonicalFilePath());
+        QCOMPARE(windowCommand, command);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0).at(1).value<TaskStatus>(), TaskStatus::Complete);
         QCOMPARE(finished.at(0).at(3).toString(), out_ + QStringLiteral("/holiday clip.mkv"));
