@@ -2,11 +2,14 @@
 // line to the open window instead).
 #include "app/ui/desktop.h"
 #include "app/ui/windowprogram.h"
+#include "desktopbus/desktopbus.h"
 
 #include <QApplication>
 #include <QFont>
 
 int main(int argc, char** argv) {
+    // A session bus that takes connections but never answers would keep the window from ever appearing.
+    DesktopBus::forgetSilentSessionBus();
     QApplication app(argc, argv);
     // Ties the window to its menu entry and icon on the desktop.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.reelwright.reelwright"));
