@@ -113,9 +113,11 @@ void QtDesktop::powerOff(QObject* context, PowerOffDone done) {
     // The system bus is reached (and asked) without waiting; a bus that does not answer counts as missing.
     DesktopBus::system()->use(context, [context, done](const QDBusConnection& bus) {
         if (!bus.isConnected()) {
-            const QString reason = bus.lastError().message().isEmpty()
+            // A bus found missing (or silent) before any connection has only Qt's generic "not connected".
+            const QDBusError error = bus.lastError();
+            const QString reason = error.message().isEmpty() || error.type() == QDBusError::Disconnected
                                        ? QStringLiteral("the system bus cannot be reached")
-                                       : bus.lastError().message();
+                                       : error.message();
             QTimer::singleShot(0, context, [done, reason] { done(reason); });
             return;
         }

@@ -2,6 +2,7 @@
 // and the window must treat it as missing: the run converts, SIGTERM ends the program at once, and the
 // window appears and its Start runs, whether the session or the system bus is the frozen one.
 
+#include "app/ui/desktop.h"
 #include "desktopbus/frozenbus.h"
 #include "support/clips.h"
 
@@ -16,6 +17,7 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -78,6 +80,20 @@ private slots:
         QVERIFY2(!frozen_->address().isEmpty(), "the test's bus daemon did not start");
     }
     void cleanupTestCase() { frozen_.reset(); }
+
+    // The power-off request after a run: refused in time with the reason, and nothing waits meanwhile.
+    void powerOffRefusedInTime() {
+        const ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", frozen_->address());
+        QtDesktop desktop;
+        QObject context;
+        std::optional<QString> refusal;
+        QElapsedTimer clock;
+        clock.start();
+        desktop.powerOff(&context, [&refusal](const QString& why) { refusal = why; });
+        QVERIFY2(clock.elapsed() < 1000, "powerOff waited for the bus");
+        QTRY_VERIFY_WITH_TIMEOUT(refusal.has_value(), 30000);
+        QCOMPARE(*refusal, QStringLiteral("the system bus cannot be reached"));
+    }
 
     void cliConverts_data() { frozenBusRows(); }
     void cliConverts() {
