@@ -18,28 +18,6 @@
 
 namespace {
 
-// Sets an environment variable while it lives; the earlier value comes back after.
-class EnvOverride {
-public:
-    EnvOverride(const char* name, const QString& value) : m_name(name), m_previous(qgetenv(name)) {
-        m_was = qEnvironmentVariableIsSet(name);
-        qputenv(name, value.toUtf8());
-    }
-    ~EnvOverride() {
-        if (m_was)
-            qputenv(m_name, m_previous);
-        else
-            qunsetenv(m_name);
-    }
-    EnvOverride(const EnvOverride&) = delete;
-    EnvOverride& operator=(const EnvOverride&) = delete;
-
-private:
-    const char* m_name;
-    QByteArray m_previous;
-    bool m_was = false;
-};
-
 const QString kMissing = QStringLiteral("unix:path=/nonexistent/reelwright-test-bus");
 
 } // namespace
@@ -60,6 +38,9 @@ class TestDesktopBus : public QObject {
 private slots:
     void initTestCase() {
         requirePrivateBus();
+        // The bus library reads the addresses once, at the first connection: the test's live bus is the
+        // system bus for it. The rows that name other addresses never get as far as the library.
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", qgetenv("DBUS_SESSION_BUS_ADDRESS"));
         m_frozen = std::make_unique<FrozenBus>(QStringLiteral(RW_TEST_BUS_CONFIG));
         QVERIFY2(!m_frozen->address().isEmpty(), "the test's bus daemon did not start");
     }
