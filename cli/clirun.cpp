@@ -6,6 +6,7 @@
 #include "app/taskcommand.h"
 #include "app/tasktext.h"
 #include "cli/signalwatch.h"
+#include "desktopbus/desktopbus.h"
 #include "desktopbus/sleepinhibitor.h"
 #include "settings/userfiles.h"
 
@@ -190,8 +191,8 @@ void CliRun::onProbed(QVector<BatchTask> tasks) {
     clock_.start();
     converting_ = true;
     // A night's batch must not be cut short by the computer going to sleep; without the services
-    // (over ssh, in a container) nothing happens.
-    inhibitor_ = std::make_unique<SleepInhibitor>(QDBusConnection::systemBus(), QDBusConnection::sessionBus(),
+    // (over ssh, in a container) or with a bus that does not answer, nothing happens and nothing waits.
+    inhibitor_ = std::make_unique<SleepInhibitor>(DesktopBus::system(), DesktopBus::session(),
                                                   QStringLiteral("Converting videos"));
     inhibitor_->setWanted(true);
     session_.start(RunSettings(options_), tasks);

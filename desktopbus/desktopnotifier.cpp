@@ -3,6 +3,7 @@
 #include "desktopbus/desktopnotifier.h"
 
 #include "desktopbus/appidentity.h"
+#include "desktopbus/desktopbus.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -15,13 +16,21 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+// How long the service may take to say what it reads; the notices wait that long at most.
+constexpr int kAnswerMs = 10000;
 
 } // namespace
 
-DesktopNotifier::DesktopNotifier(const QDBusConnection& bus, QObject* parent) : QObject(parent), m_bus(bus) {}
+DesktopNotifier::DesktopNotifier(DesktopBus* bus, QObject* parent) : QObject(parent), m_bus(bus) {}
+
+DesktopNotifier::DesktopNotifier(const QDBusConnection& bus, QObject* parent)
+    : QObject(parent), m_bus(new DesktopBus(bus, this)) {}
 
 void DesktopNotifier::notify(const QString& summary, const QString& body) {
-    if (!m_bus.isConnected())
+    if (!m_bus)
+        return;
+    const std::optional<QDBusConnection> bus = m_bus->connection();
+    if (bus && !bus->isConnected())
         return;
     switch (m_markup) {
     case Markup::Unknown:
@@ -33,32 +42,39 @@ void DesktopNotifier::notify(const QString& summary, const QString& body) {
         break;
     case Markup::Read:
     case Markup::Shown:
-        send(summary, body);
+        send(*bus, summary, body);
         break;
     }
 }
 
 void DesktopNotifier::askCapabilities() {
     m_markup = Markup::Asking;
-    const QDBusMessage call =
-        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        const QDBusPendingReply<QStringList> reply = *watcher;
-        const QList<std::pair<QString, QString>> waiting = std::exchange(m_waiting, {});
-        if (reply.isError()) {
-            // No service now; ask again with the next notice, one may have started meanwhile.
+    m_bus->use(this, [this](const QDBusConnection& bus) {
+        if (!bus.isConnected()) {
+            m_waiting.clear();
             m_markup = Markup::Unknown;
             return;
         }
-        m_markup = reply.value().contains(QStringLiteral("body-markup")) ? Markup::Read : Markup::Shown;
-        for (const auto& [summary, body] : waiting)
-            send(summary, body);
+        const QDBusMessage call =
+            QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kAnswerMs), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, bus, watcher] {
+            watcher->deleteLater();
+            const QDBusPendingReply<QStringList> reply = *watcher;
+            const QList<std::pair<QString, QString>> waiting = std::exchange(m_waiting, {});
+            if (reply.isError()) {
+                // No service now; ask again with the next notice, one may have started meanwhile.
+                m_markup = Markup::Unknown;
+                return;
+            }
+            m_markup = reply.value().contains(QStringLiteral("body-markup")) ? Markup::Read : Markup::Shown;
+            for (const auto& [summary, body] : waiting)
+                send(bus, summary, body);
+        });
     });
 }
 
-void DesktopNotifier::send(const QString& summary, const QString& body) const {
+void DesktopNotifier::send(const QDBusConnection& bus, const QString& summary, const QString& body) const {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     const QString id = QString::fromLatin1(AppIdentity::kDesktopId);
     call << QString::fromLatin1(AppIdentity::kName) // app name
@@ -68,5 +84,5 @@ void DesktopNotifier::send(const QString& summary, const QString& body) const {
          << QVariantMap{{QStringLiteral("desktop-entry"), id}} // ties the notice to the menu entry
          << -1;                                                // the service's own display time
     // Fire and forget: the answer is only the notice's number.
-    m_bus.send(call);
+    bus.send(call);
 }

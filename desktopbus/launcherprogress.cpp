@@ -2,12 +2,16 @@
 #include "desktopbus/launcherprogress.h"
 
 #include "desktopbus/appidentity.h"
+#include "desktopbus/desktopbus.h"
 
 #include <QDBusMessage>
 #include <algorithm>
 #include <cmath>
 
-LauncherProgress::LauncherProgress(const QDBusConnection& bus) : m_bus(bus) {}
+LauncherProgress::LauncherProgress(DesktopBus* bus) : m_bus(bus) {}
+
+LauncherProgress::LauncherProgress(const QDBusConnection& bus)
+    : m_ownBus(std::make_unique<DesktopBus>(bus)), m_bus(m_ownBus.get()) {}
 
 LauncherProgress::~LauncherProgress() {
     if (m_shown)
@@ -35,12 +39,17 @@ void LauncherProgress::clear() {
 }
 
 void LauncherProgress::send(const QVariantMap& properties) {
-    if (!m_bus.isConnected())
+    if (!m_bus)
         return;
-    QDBusMessage update = QDBusMessage::createSignal(QStringLiteral("/org/reelwright/Reelwright"),
-                                                     QStringLiteral("com.canonical.Unity.LauncherEntry"),
-                                                     QStringLiteral("Update"));
-    update << QStringLiteral("application://%1.desktop").arg(QString::fromLatin1(AppIdentity::kDesktopId))
-           << properties;
-    m_bus.send(update);
+    // Needs nothing of this object: an update still waiting for the bus goes out after it is gone.
+    m_bus->use(m_bus, [properties](const QDBusConnection& bus) {
+        if (!bus.isConnected())
+            return;
+        QDBusMessage update = QDBusMessage::createSignal(QStringLiteral("/org/reelwright/Reelwright"),
+                                                         QStringLiteral("com.canonical.Unity.LauncherEntry"),
+                                                         QStringLiteral("Update"));
+        update << QStringLiteral("application://%1.desktop").arg(QString::fromLatin1(AppIdentity::kDesktopId))
+               << properties;
+        bus.send(update);
+    });
 }

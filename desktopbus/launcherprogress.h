@@ -1,13 +1,19 @@
 // The progress bar and the count on the program's icon in the task bar or dock: the launcher-entry
-// signal that docks listen for on the session bus. Without such a dock nobody hears it, which is fine.
+// signal that docks listen for on the session bus. Without such a dock (or bus) nobody hears it, which is
+// fine; what is said before the bus is reached is said once it is.
 #pragma once
 
 #include <QDBusConnection>
+#include <QPointer>
 #include <QVariantMap>
+#include <memory>
+
+class DesktopBus;
 
 class LauncherProgress {
 public:
     // bus: the session bus.
+    explicit LauncherProgress(DesktopBus* bus);
     explicit LauncherProgress(const QDBusConnection& bus);
     // Takes the bar off the icon if the program ends in the middle of a run.
     ~LauncherProgress();
@@ -23,7 +29,8 @@ public:
 private:
     void send(const QVariantMap& properties);
 
-    QDBusConnection m_bus;
+    std::unique_ptr<DesktopBus> m_ownBus;
+    QPointer<DesktopBus> m_bus;
     bool m_shown = false;
     int m_permille = -1;
     qint64 m_count = -1;

@@ -3,6 +3,7 @@
 // window instead).
 #include "app/ui/desktop.h"
 #include "app/ui/windowprogram.h"
+#include "desktopbus/desktopbus.h"
 
 #include <QApplication>
 #include <QFont>
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
     qtArgv.push_back(nullptr);
     int qtArgc = int(qtArgs.size());
 
+    // A session bus that takes connections but never answers would keep the window from ever appearing.
+    DesktopBus::forgetSilentSessionBus();
     QApplication app(qtArgc, qtArgv.data());
     // Ties the window to its menu entry and icon on the desktop.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.reelwright.reelwright"));

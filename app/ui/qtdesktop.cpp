@@ -1,6 +1,7 @@
 // The real desktop: Qt's message boxes and file dialogs, the desktop's "open", and the login manager.
 #include "app/ui/desktop.h"
 
+#include "desktopbus/desktopbus.h"
 #include "desktopbus/desktopnotifier.h"
 #include "desktopbus/launcherprogress.h"
 #include "desktopbus/sleepinhibitor.h"
@@ -13,7 +14,6 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
@@ -110,25 +110,28 @@ bool QtDesktop::shellOpen(const QString& path) {
 }
 
 void QtDesktop::powerOff(QObject* context, PowerOffDone done) {
-    const QPointer<QObject> guard(context);
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected()) {
-        const QString reason = bus.lastError().message().isEmpty()
-                                   ? QStringLiteral("the system bus cannot be reached")
-                                   : bus.lastError().message();
-        QTimer::singleShot(0, context, [done, reason] { done(reason); });
-        return;
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"));
-    call << false; // not interactive: no authentication prompt
-    // The answer comes back on the event loop; the window stays usable while logind decides.
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kPowerOffTimeoutMs), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, done] {
-        const QDBusPendingReply<> reply = *watcher;
-        watcher->deleteLater();
-        done(reply.isError() ? reply.error().message() : QString());
+    // The system bus is reached (and asked) without waiting; a bus that does not answer counts as missing.
+    DesktopBus::system()->use(context, [context, done](const QDBusConnection& bus) {
+        if (!bus.isConnected()) {
+            // A bus found missing (or silent) before any connection has only Qt's generic "not connected".
+            const QDBusError error = bus.lastError();
+            const QString reason = error.message().isEmpty() || error.type() == QDBusError::Disconnected
+                                       ? QStringLiteral("the system bus cannot be reached")
+                                       : error.message();
+            QTimer::singleShot(0, context, [done, reason] { done(reason); });
+            return;
+        }
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"));
+        call << false; // not interactive: no authentication prompt
+        // The answer comes back on the event loop; the window stays usable while logind decides.
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kPowerOffTimeoutMs), context);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, done] {
+            const QDBusPendingReply<> reply = *watcher;
+            watcher->deleteLater();
+            done(reply.isError() ? reply.error().message() : QString());
+        });
     });
 }
 
@@ -140,14 +143,14 @@ void QtDesktop::keepAwake(bool on) {
     if (!inhibitor_ && !on)
         return;
     if (!inhibitor_)
-        inhibitor_ = std::make_unique<SleepInhibitor>(
-            QDBusConnection::systemBus(), QDBusConnection::sessionBus(), QStringLiteral("Converting videos"));
+        inhibitor_ = std::make_unique<SleepInhibitor>(DesktopBus::system(), DesktopBus::session(),
+                                                      QStringLiteral("Converting videos"));
     inhibitor_->setWanted(on);
 }
 
 void QtDesktop::showRunProgress(double progress, int tasksLeft) {
     if (!launcher_)
-        launcher_ = std::make_unique<LauncherProgress>(QDBusConnection::sessionBus());
+        launcher_ = std::make_unique<LauncherProgress>(DesktopBus::session());
     launcher_->update(progress, tasksLeft);
 }
 
@@ -158,6 +161,6 @@ void QtDesktop::clearRunProgress() {
 
 void QtDesktop::notify(const QString& summary, const QString& body) {
     if (!notifier_)
-        notifier_ = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus());
+        notifier_ = std::make_unique<DesktopNotifier>(DesktopBus::session());
     notifier_->notify(summary, body);
 }

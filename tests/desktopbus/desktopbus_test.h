@@ -44,6 +44,28 @@ inline QDBusConnection unreachableBus() {
                                          QStringLiteral("unreachable"));
 }
 
+// Sets an environment variable while it lives; the earlier value comes back after.
+class EnvOverride {
+public:
+    EnvOverride(const char* name, const QString& value) : m_name(name), m_previous(qgetenv(name)) {
+        m_was = qEnvironmentVariableIsSet(name);
+        qputenv(name, value.toUtf8());
+    }
+    ~EnvOverride() {
+        if (m_was)
+            qputenv(m_name, m_previous);
+        else
+            qunsetenv(m_name);
+    }
+    EnvOverride(const EnvOverride&) = delete;
+    EnvOverride& operator=(const EnvOverride&) = delete;
+
+private:
+    const char* m_name;
+    QByteArray m_previous;
+    bool m_was = false;
+};
+
 // Collects the warnings printed while it lives.
 class WarningCatcher {
 public:

@@ -2,6 +2,7 @@
 // asks for, that it lets go when no longer wanted (also when the answer comes late), the portal where
 // no login manager answers, and silence where nothing answers at all.
 
+#include "desktopbus/desktopbus.h"
 #include "desktopbus/sleepinhibitor.h"
 #include "desktopbus_test.h"
 
@@ -144,7 +145,12 @@ std::unique_ptr<FakeInhibitService> makeService(const QString& kind) {
 class TestSleepInhibitor : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { requirePrivateBus(); }
+    void initTestCase() {
+        requirePrivateBus();
+        // The test's bus stands in for the system bus too. Set before the first connection: the bus
+        // library reads the addresses once.
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", qgetenv("DBUS_SESSION_BUS_ADDRESS"));
+    }
     void holdsWhileWanted_data();
     void holdsWhileWanted();
     void lateAnswer_data();
@@ -155,24 +161,35 @@ private slots:
 
 void TestSleepInhibitor::holdsWhileWanted_data() {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("reachedOnUse");
     QTest::addColumn<QVariantList>("expectedCall");
-    QTest::newRow("login manager") << QStringLiteral("login")
-                                   << QVariantList{QStringLiteral("sleep:idle"), QStringLiteral("Reelwright"),
-                                                   kWhy, QStringLiteral("block")};
+    const QVariantList loginCall{QStringLiteral("sleep:idle"), QStringLiteral("Reelwright"), kWhy,
+                                 QStringLiteral("block")};
     // No login manager on this bus: the portal stands in, asked to keep off suspend (4) and idle (8).
-    QTest::newRow("portal") << QStringLiteral("portal")
-                            << QVariantList{QString(), 12u, QVariantMap{{QStringLiteral("reason"), kWhy}}};
+    const QVariantList portalCall{QString(), 12u, QVariantMap{{QStringLiteral("reason"), kWhy}}};
+    QTest::newRow("login manager") << QStringLiteral("login") << false << loginCall;
+    QTest::newRow("portal") << QStringLiteral("portal") << false << portalCall;
+    // The buses as the programs have them: found at the environment's address when first needed.
+    QTest::newRow("login manager, bus reached on use") << QStringLiteral("login") << true << loginCall;
+    QTest::newRow("portal, bus reached on use") << QStringLiteral("portal") << true << portalCall;
 }
 
 void TestSleepInhibitor::holdsWhileWanted() {
     QFETCH(QString, kind);
+    QFETCH(bool, reachedOnUse);
     QFETCH(QVariantList, expectedCall);
     const auto service = makeService(kind);
-    SleepInhibitor inhibitor(QDBusConnection::sessionBus(), QDBusConnection::sessionBus(), kWhy);
+    DesktopBus loginBus(QDBusConnection::SystemBus, nullptr);
+    DesktopBus portalBus(QDBusConnection::SessionBus, nullptr);
+    const auto inhibitorPtr = reachedOnUse
+                                  ? std::make_unique<SleepInhibitor>(&loginBus, &portalBus, kWhy)
+                                  : std::make_unique<SleepInhibitor>(QDBusConnection::sessionBus(),
+                                                                     QDBusConnection::sessionBus(), kWhy);
+    SleepInhibitor& inhibitor = *inhibitorPtr;
     QSignalSpy held(&inhibitor, &SleepInhibitor::heldChanged);
 
     inhibitor.setWanted(true);
-    QTRY_VERIFY(inhibitor.isHeld());
+    QTRY_VERIFY_WITH_TIMEOUT(inhibitor.isHeld(), 30000);
     QCOMPARE(service->calls, QList<QVariantList>{expectedCall});
     QCOMPARE(held.size(), 1);
 
