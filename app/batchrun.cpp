@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTimer>
@@ -179,6 +180,7 @@ struct BatchRun::Impl {
     int totalPercent = 0;
     int failed = 0;
     QVector<Failure> failures;
+    QHash<int, QString> trashed; // row: where the earlier file its output replaced is in the trash
     int dispatching = 0; // > 0 while a slot runs inside an encoder's record signal
 
     explicit Impl(BatchRun* owner) : q(owner) {}
@@ -502,8 +504,11 @@ void BatchRun::Impl::putInPlace(TaskRun* run) {
     const bool replace = !run->naming.renameChosen;
     QString error;
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        switch (MoveIntoPlace(run->temp, run->target, replace, &error)) {
+        QString inTrash;
+        switch (MoveIntoPlace(run->temp, run->target, replace, &error, &inTrash)) {
         case PlaceResult::Done:
+            if (!inTrash.isEmpty())
+                trashed.insert(run->task.row, inTrash);
             record.remove(run->temp);
             finish(run, TaskStatus::Complete, run->tail.join(u'\n'), run->target);
             return;
@@ -627,6 +632,7 @@ void BatchRun::start(const BatchSettings& settings, const QVector<BatchTask>& ta
     d->totalPercent = 0;
     d->failed = 0;
     d->failures.clear();
+    d->trashed.clear();
     QStringList inputs;
     for (const BatchTask& task : tasks) {
         d->totalSeconds += KnownSeconds(task.rec.ClipLengthSec);
@@ -791,6 +797,10 @@ int BatchRun::totalPercent() const {
 
 int BatchRun::taskCount() const {
     return int(d->tasks.size());
+}
+
+QString BatchRun::trashedEarlier(int row) const {
+    return d->trashed.value(row);
 }
 
 QVector<BatchRun::Failure> BatchRun::failures() const {

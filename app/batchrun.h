@@ -107,6 +107,8 @@ public:
     int taskCount() const;
     // The tasks that failed so far in this run (or the last one), in the order they ended.
     QVector<Failure> failures() const;
+    // Where the earlier file that row's output replaced went in the trash; empty when it replaced none.
+    QString trashedEarlier(int row) const;
 
 signals:
     // commandLine is the encoder's program and arguments with the final target in place of the

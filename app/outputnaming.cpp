@@ -1,6 +1,7 @@
 #include "app/outputnaming.h"
 
 #include "app/tasktext.h"
+#include "app/trash.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,7 +101,8 @@ bool IsTempOutputName(const QString& fileName) {
     return pattern.match(fileName).hasMatch();
 }
 
-PlaceResult MoveIntoPlace(const QString& from, const QString& to, bool replace, QString* error) {
+PlaceResult MoveIntoPlace(const QString& from, const QString& to, bool replace, QString* error,
+                          QString* trashed) {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
     const auto failed = [error] {
@@ -108,8 +110,22 @@ PlaceResult MoveIntoPlace(const QString& from, const QString& to, bool replace, 
             *error = QString::fromLocal8Bit(std::strerror(errno));
         return PlaceResult::Failed;
     };
-    if (replace)
+    if (replace) {
+        // The earlier output is kept where the user can take it back; a folder is never replaced
+        // (the rename below refuses it).
+        struct stat st;
+        if (::lstat(target.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+            QString inTrash, why;
+            if (!MoveToTrash(to, &inTrash, &why)) {
+                if (error)
+                    *error = QStringLiteral("the earlier file was kept, since %1").arg(why);
+                return PlaceResult::Failed;
+            }
+            if (trashed)
+                *trashed = inTrash;
+        }
         return ::rename(source.constData(), target.constData()) == 0 ? PlaceResult::Done : failed();
+    }
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
         return PlaceResult::Done;
     if (errno == EEXIST)

@@ -30,13 +30,15 @@ QString SafeSubfolder(const QString& text);
 // the system does not say).
 int FileNameLimit(const QString& folder);
 
-// Moves a finished output onto its final name. With replace, an existing file of that name is replaced
-// in one step. Without, the name is claimed in one step that fails with Taken when anything holds the
+// Moves a finished output onto its final name. With replace, an existing file of that name goes to the
+// desktop's trash first (the trash of the file system it is on, else the user's own) and *trashed
+// names it there; where no trash takes it the move fails and the earlier file stays. Without, the name is claimed in one step that fails with Taken when anything holds the
 // name by now (a file, a folder, a link, even one made a moment ago by another program or another
 // machine sharing the folder); on a file system that cannot claim atomically, a hard link stands in,
 // and where there are no hard links either, the name is tested just before the move.
 enum class PlaceResult { Done, Taken, Failed };
-PlaceResult MoveIntoPlace(const QString& from, const QString& to, bool replace, QString* error);
+PlaceResult MoveIntoPlace(const QString& from, const QString& to, bool replace, QString* error,
+                          QString* trashed = nullptr);
 
 // A set of paths compared the way IsSameFile compares them.
 class PathSet {

@@ -13,6 +13,7 @@ void RunTiming::tick(int totalPercent) {
     if (totalPercent != 0) {
         const double e = double(elapsed_);
         remaining_ = RoundHalfEven(e / (totalPercent / 100.0) - e);
-        estimated_ = true;
+        if (totalPercent >= kSteadyPercent || elapsed_ >= kSteadySeconds)
+            estimated_ = true;
     }
 }

@@ -6,6 +6,12 @@
 
 class RunTiming {
 public:
+    // The estimate is shown once the run has done this much of its work, or has encoded this long
+    // with some progress: before that a start-up cost (probing, the encoder opening its files) is
+    // spread over too little work, and the estimate climbs for the first seconds.
+    static constexpr int kSteadyPercent = 5;
+    static constexpr int kSteadySeconds = 10;
+
     // Both counters back to 0, as at the start of a run.
     void reset();
     // One tick of the run's one-second timer, with the total progress (0..100) at that moment.
@@ -14,7 +20,8 @@ public:
 
     qint64 elapsed() const { return elapsed_; }
     qint64 remaining() const { return remaining_; }
-    // True once the total progress has moved, so that remaining() is an estimate and not just zero.
+    // True once the estimate is steady (see kSteadyPercent), so that remaining() is worth showing;
+    // it stays true until reset().
     bool hasEstimate() const { return estimated_; }
 
 private:

@@ -28,6 +28,8 @@ public:
                                  const QString& details) = 0;
     // A Yes/No question with the question icon; true for Yes.
     virtual bool askYesNo(QWidget* owner, const QString& text, const QString& caption) = 0;
+    // Closes the question askYesNo is showing, as if No was answered (something made it moot).
+    virtual void dismissQuestion() {}
     // The open dialog: several existing files; filter in "description|pattern|..." form.
     virtual QStringList openFiles(QWidget* owner, const QString& filter) = 0;
     // The folder picker; no value when the user cancels.
@@ -61,6 +63,7 @@ public:
     void detailedMessage(QWidget* owner, const QString& text, const QString& caption, Icon icon,
                          const QString& details) override;
     bool askYesNo(QWidget* owner, const QString& text, const QString& caption) override;
+    void dismissQuestion() override;
     QStringList openFiles(QWidget* owner, const QString& filter) override;
     std::optional<QString> selectFolder(QWidget* owner, const QString& title) override;
     std::optional<QString> saveFile(QWidget* owner, const QString& filter, const QString& defaultSuffix,
@@ -82,6 +85,7 @@ public:
     static QStringList toNameFilters(const QString& filter);
 
 private:
+    QWidget* question_ = nullptr; // the question askYesNo shows, while it is up
     // Made when first needed: a program that never converts never asks the buses anything.
     std::unique_ptr<SleepInhibitor> inhibitor_;
     std::unique_ptr<LauncherProgress> launcher_;

@@ -43,7 +43,6 @@
 
 namespace {
 
-constexpr int kColumnWidths[TaskListModel::kColumns] = {260, 90, 80, 100};
 constexpr double kColumnShares[TaskListModel::kColumns] = {0.49, 0.17, 0.15, 0.19};
 
 } // namespace
@@ -131,11 +130,8 @@ void TMainForm::FormCreate(const QStringList& args) {
     panBottomLeft->resize(607, panBottomLeft->height());
     panBottomLeft->hide();
     for (int i = 0; i < TaskListModel::kColumns; ++i)
-        ltvTask->setColumnWidth(i, kColumnWidths[i]);
-
-    // Centred on the screen the window opens on.
-    if (QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+        ltvTask->setColumnWidth(i, FirstColumnWidths[i]);
+    RestoreWindowState();
 }
 
 void TMainForm::RestoreTaskList() {
@@ -422,6 +418,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         return;
     }
     SavePreferences();
+    KeepWindowState();
     if (taskSaver_)
         taskSaver_->flush();
     event->accept();

@@ -94,6 +94,9 @@ public:
     QString InputMask;
     QString OpenDialogFilterText;
     int ListWidth = 562;
+    // The list's column widths at the first start: 260, 90, 80, 100, the "Size" column wider when the
+    // font needs it for a frame size with its aspect ratios.
+    QVector<int> FirstColumnWidths;
     QString ProfileExt; // "." + Type of the profile last loaded here; empty before
     int RunState = rsIdle;
     int ElapsedSeconds = 0;
@@ -135,6 +138,7 @@ public:
     QPushButton* bbtnBrowser = nullptr;
     QPushButton* bbtnOpen = nullptr;
     QWidget* panBottomLeft = nullptr; // progress strip
+    QLabel* labConverting = nullptr;  // "Converting:", "Paused:" while held, the run's end after it
     QLabel* labConvertingFile = nullptr;
     QLabel* labElapsed = nullptr;
     QLabel* labRemaining = nullptr;
@@ -144,7 +148,7 @@ public:
     QLabel* labTotalProgress = nullptr;
 
     QLabel* panSplitter = nullptr;        // "<>" bar between the task list and the profile box
-    QWidget* panProfile = nullptr;        // 200 wide
+    QWidget* panProfile = nullptr;        // as wide as its keys and choices need, 200 at least
     QSplitter* profileSplitter = nullptr; // the 4-pixel splitter between the box and the preview
     QGroupBox* gpbProfile = nullptr;
     QScrollArea* ScrollBox1 = nullptr;
@@ -281,6 +285,9 @@ public slots:
     // mainform_prefs.cpp
     void LoadPreferences();
     void SavePreferences();
+    // The window's size, place, pane sizes and column widths, kept for the next start.
+    void RestoreWindowState();
+    void KeepWindowState();
     void tbtnSettingClick();
     void bbtnSettingClick();
 
@@ -309,6 +316,8 @@ private:
     void buildLayout();
     void buildProfileBox();
     void buildPreviewPane();
+    // The first size and the profile box's width: everything shown whole at the font in use.
+    void fitFirstSize(int stripLineEnd);
     void connectHandlers();
     // The list saved by the last session comes back, and from then on every change is saved.
     void RestoreTaskList();
@@ -329,9 +338,15 @@ private:
     // What the desktop is told at a run's end: a notification when the window is not the active one.
     void announceEnd(const QString& verdict);
     void showProgressStrip(bool on);
+    // The strip's first line: the file converting (several: their number, names and percentages),
+    // "Paused:" while the run is held; and the remaining time once its estimate is steady.
+    void showConverting();
+    void showRemaining();
     void closeAfterRun();                          // the Exit completion action
     void powerOffAnswered(const QString& refusal); // the Turn off completion action, once answered
     bool confirmCloseDuringRun();                  // false keeps the window open
+    // A missing output folder is offered to be made; true once the folder exists.
+    bool OfferOutputFolder();
 
     Desktop* desktop_;
     TaskListModel* taskModel_;
@@ -356,6 +371,8 @@ private:
     bool shownOnce_ = false;
     bool userFileErrorShown_ = false;
     bool closingAfterRun_ = false;
+    bool closeQuestionOpen_ = false; // the question to stop the run and exit is being asked
+    QString currentFile_;            // name of the file the run reported as current
     QWidget* tipWindow_ = nullptr; // the one reused "Tip:" balloon
     QString gridTask_;             // caption of the task the output grid shows; empty when none
     RunTiming runTiming_;          // elapsed and remaining seconds of the current run

@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -209,6 +210,7 @@ void TMainForm::buildLayout() {
         place(caption(panBottomLeft, objectName, text, QRect()), metrics.horizontalAdvance(text) + 4);
     };
     captionAt(QStringLiteral("labConverting"), QStringLiteral("Converting:"));
+    labConverting = panBottomLeft->findChild<QLabel*>(QStringLiteral("labConverting"));
     labConvertingFile = valueLabel(panBottomLeft, QStringLiteral("labConvertingFile"),
                                    QStringLiteral("No File"), QStringLiteral("Converting File"));
     place(labConvertingFile, 222); // fixed: a long name is cut, not widened
@@ -221,6 +223,7 @@ void TMainForm::buildLayout() {
     labRemaining = valueLabel(panBottomLeft, QStringLiteral("labRemaining"), QStringLiteral("00:00:00"),
                               QStringLiteral("Time Remaining"));
     place(labRemaining, metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 8);
+    const int stripLineEnd = x;
     caption(panBottomLeft, QStringLiteral("labCurrentCaption"), QStringLiteral("Current Progress:"),
             QRect(8, 30, 104, 16));
     pgbCurrent = named(new QProgressBar(panBottomLeft), QStringLiteral("pgbCurrent"),
@@ -273,6 +276,7 @@ void TMainForm::buildLayout() {
 
     buildProfileBox();
     buildPreviewPane();
+    fitFirstSize(stripLineEnd);
 
     ppmTask = named(new QMenu(ltvTask), QStringLiteral("ppmTask"), QStringLiteral("Task Menu"));
     Open1 = menuItem(ppmTask, QStringLiteral("Open1"), QStringLiteral("Open"));
@@ -296,6 +300,38 @@ void TMainForm::buildLayout() {
     timerTime = new QTimer(this);
     timerTime->setObjectName(QStringLiteral("timerTime"));
     timerTime->setInterval(1000);
+}
+
+void TMainForm::fitFirstSize(int stripLineEnd) {
+    // The profile box is as wide as the longest key and the longest choice of the shipped profiles
+    // need at the font in use, and never narrower than its design width.
+    const QFontMetrics grid(vleVideo->font());
+    const int keyWidth = qMax(95, grid.horizontalAdvance(QStringLiteral("Bit Exact Algorithms")) + 12);
+    const int valueWidth = qMax(68, grid.horizontalAdvance(QStringLiteral("All audio and subtitles")) + 12);
+    for (ValueListEditor* editor : {vleOutput, vleVideo, vleAudio, vleAdvanced})
+        editor->setColumnWidths(keyWidth, valueWidth);
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ScrollBox1);
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, gpbProfile);
+    // The group box's frame and margins, its layout's margins, the scroll bar.
+    const int boxWidth = keyWidth + valueWidth + scrollBar + 2 * (frame + 2) + 12;
+    panProfile->setFixedWidth(qMax(200, boxWidth));
+
+    // The list's columns as designed, the "Size" column as wide as a frame size with its aspect
+    // ratios as the encoder reports it.
+    const QFontMetrics list(ltvTask->font());
+    FirstColumnWidths = {260, 90, 80, 100};
+    FirstColumnWidths[2] = qMax(80, list.horizontalAdvance(QStringLiteral("1920x1080 [SAR 1:1 DAR 16:9]")) + 16);
+    // The task side: the list's columns and its scroll bar, or the progress strip's top line.
+    int columns = 0;
+    for (int width : FirstColumnWidths)
+        columns += width;
+    const int listSide = panLeft->width() + columns + scrollBar + 2 * ltvTask->frameWidth() + 4;
+    const int taskSide = qMax(listSide, stripLineEnd + 8);
+    const int width = qMax(798, taskSide + panSplitter->width() + panProfile->width());
+    resize(width, 539);
+    // The list's width at this size: the columns fit it as they are, and only a later change of the
+    // window's width is spread over them.
+    ListWidth = width - panSplitter->width() - panProfile->width() - panLeft->width();
 }
 
 void TMainForm::buildProfileBox() {

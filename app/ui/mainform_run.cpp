@@ -16,6 +16,7 @@
 #include "settings/userfiles.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -28,6 +29,12 @@
 #include <numeric>
 
 namespace {
+
+// A caption whose text changes keeps its accessible name in step.
+void SetCaption(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->setAccessibleName(text);
+}
 
 void ShowPercent(QProgressBar* bar, QLabel* label, int percent) {
     bar->setValue(qBound(0, percent, 100));
@@ -44,10 +51,7 @@ void TMainForm::tbtnStartClick() {
     ltvTask->setFocus();
     if (runActive())
         return;
-    if (!QFileInfo(edtOutputdir->text()).isDir()) {
-        desktop()->message(this,
-                           QStringLiteral("The output path does not exist. Please specify another one."),
-                           QStringLiteral("Output path does not exist"), Desktop::Icon::Information);
+    if (!QFileInfo(edtOutputdir->text()).isDir() && !OfferOutputFolder()) {
         edtOutputdir->setFocus();
         return;
     }
@@ -71,6 +75,32 @@ void TMainForm::tbtnStartClick() {
     LockControls();
     RunBatch(BuildSwitches(ProfilePath(AppDir, cmbProfile->currentText()),
                            {vleVideo->model(), vleAudio->model(), vleAdvanced->model()}));
+}
+
+bool TMainForm::OfferOutputFolder() {
+    const QString folder = edtOutputdir->text();
+    const QFileInfo info(folder);
+    const QString caption = QStringLiteral("Output path does not exist");
+    // A name that a file holds, or no name at all, cannot become the folder.
+    if (folder.trimmed().isEmpty() || info.exists() || info.isSymLink()) {
+        desktop()->message(this,
+                           QStringLiteral("The output path does not exist. Please specify another one."),
+                           caption, Desktop::Icon::Information);
+        return false;
+    }
+    if (!desktop()->askYesNo(this,
+                             QStringLiteral("The output folder %1 does not exist. Create it?")
+                                 .arg(QDir::toNativeSeparators(folder)),
+                             caption))
+        return false;
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+        desktop()->message(this,
+                           QStringLiteral("The output folder %1 could not be created. Please specify another one.")
+                               .arg(QDir::toNativeSeparators(folder)),
+                           caption, Desktop::Icon::Warning);
+        return false;
+    }
+    return true;
 }
 
 void TMainForm::tbtnStopClick() {
@@ -98,12 +128,13 @@ void TMainForm::onPausedChanged(bool paused) {
     const QString hint = paused ? QStringLiteral("Resume") : QStringLiteral("Pause");
     tbtnPause->setToolTip(hint);
     tbtnPause->setAccessibleName(hint);
-    tbtnPause->setIcon(ToolIcon(paused ? ToolPicture::Start : ToolPicture::Pause, 48));
+    tbtnPause->setIcon(ToolIcon(paused ? ToolPicture::Resume : ToolPicture::Pause, 48));
     PauseResume1->setText(hint);
     for (int row : session_->engine().runningRows())
         taskModel_->setStatus(row, paused ? TaskStatus::Paused : TaskStatus::Converting);
     // A held run lets the computer sleep; it keeps it awake again once it goes on.
     desktop()->keepAwake(!paused && RunState == rsRunning);
+    showConverting();
 }
 
 void TMainForm::LockControls() {
@@ -124,6 +155,7 @@ void TMainForm::UnlockControls() {
         b->setEnabled(true);
     tbtnStop->setEnabled(false);
     tbtnPause->setEnabled(false);
+    PauseResume1->setEnabled(true);
     tbtnPause->setToolTip(QStringLiteral("Pause"));
     tbtnPause->setAccessibleName(QStringLiteral("Pause"));
     tbtnPause->setIcon(ToolIcon(ToolPicture::Pause, 48));
@@ -162,9 +194,14 @@ void TMainForm::CreateSession() {
     session_ = new RunSession(probeClient_, this);
     connect(session_, &RunSession::runStarted, this, &TMainForm::onRunStarted);
     connect(session_, &RunSession::taskStarted, this, &TMainForm::onTaskStarted);
-    connect(session_, &RunSession::currentTaskChanged, labConvertingFile,
-            [this](int, const QString& fileName) { labConvertingFile->setText(fileName); });
-    connect(session_, &RunSession::taskProgress, taskModel_, &TaskListModel::setProgress);
+    connect(session_, &RunSession::currentTaskChanged, this, [this](int, const QString& fileName) {
+        currentFile_ = fileName;
+        showConverting();
+    });
+    connect(session_, &RunSession::taskProgress, this, [this](int row, int percent) {
+        taskModel_->setProgress(row, percent);
+        showConverting();
+    });
     connect(session_, &RunSession::progressChanged, this, &TMainForm::onProgress);
     connect(session_, &RunSession::taskFinished, this, &TMainForm::onTaskFinished);
     connect(session_, &RunSession::startFailed, this, &TMainForm::onStartFailed);
@@ -174,7 +211,10 @@ void TMainForm::CreateSession() {
 }
 
 void TMainForm::onRunStarted() {
+    currentFile_.clear();
+    SetCaption(labConverting, QStringLiteral("Converting:"));
     labConvertingFile->clear();
+    labConvertingFile->setToolTip(QString());
     labElapsed->clear();
     labRemaining->clear();
     ShowPercent(pgbCurrent, labCurProgress, 0);
@@ -199,7 +239,40 @@ void TMainForm::timerTimeTimer() {
     ElapsedSeconds = int(runTiming_.elapsed());
     RemainingSeconds = int(runTiming_.remaining());
     labElapsed->setText(SecondsToTime(double(ElapsedSeconds)));
-    labRemaining->setText(SecondsToTime(double(RemainingSeconds)));
+    showRemaining();
+}
+
+void TMainForm::showRemaining() {
+    // Nothing is left at 100 %; before the estimate is steady it would only climb, so none is shown.
+    if (totalPercent_ >= 100)
+        labRemaining->setText(SecondsToTime(0));
+    else if (runTiming_.hasEstimate())
+        labRemaining->setText(SecondsToTime(double(RemainingSeconds)));
+    else
+        labRemaining->setText(QStringLiteral("--:--:--"));
+}
+
+void TMainForm::showConverting() {
+    if (RunState == rsIdle || !session_)
+        return;
+    SetCaption(labConverting, session_->isPaused() ? QStringLiteral("Paused:") : QStringLiteral("Converting:"));
+    const QVector<int> rows = session_->engine().runningRows();
+    if (rows.size() < 2) {
+        labConvertingFile->setText(currentFile_);
+        labConvertingFile->setToolTip(currentFile_);
+        return;
+    }
+    // Several at once: how many and each one's percentage, in the order they started; the tip names
+    // them, one a line (the label has a fixed width, and names would push the percentages out).
+    QStringList parts, lines;
+    for (int row : rows) {
+        const QString name = QFileInfo(taskModel_->caption(row)).fileName();
+        const int percent = qMax(0, taskModel_->progress(row));
+        parts << QStringLiteral("%1%").arg(percent);
+        lines << QStringLiteral("%1  %2%").arg(name).arg(percent);
+    }
+    labConvertingFile->setText(QStringLiteral("%1 files: %2").arg(rows.size()).arg(parts.join(QStringLiteral(", "))));
+    labConvertingFile->setToolTip(lines.join(u'\n'));
 }
 
 void TMainForm::onTaskStarted(int row, const QString&, const QString&) {
@@ -211,16 +284,25 @@ void TMainForm::onProgress(int currentPercent, int totalPercent) {
     totalPercent_ = totalPercent;
     ShowPercent(pgbCurrent, labCurProgress, currentPercent);
     ShowPercent(pgbTotal, labTotalProgress, totalPercent);
+    if (totalPercent >= 100)
+        showRemaining();
     if (RunState == rsRunning)
         desktop()->showRunProgress(totalPercent / 100.0, session_->engine().taskCount() - tasksDone_);
 }
 
-void TMainForm::onTaskFinished(int row, TaskStatus status, const QString& detail, const QString&) {
+void TMainForm::onTaskFinished(int row, TaskStatus status, const QString& detail, const QString& output) {
     ++tasksDone_;
     taskModel_->setStatus(row, status);
     taskModel_->setProgress(row, -1);
-    // Only a failure explains itself; an older reason must not stay on a row that now completed.
-    taskModel_->setStatusToolTip(row, status == TaskStatus::Failed ? detail : QString());
+    // Only a failure explains itself, and a complete task that replaced an earlier file says where
+    // that file went; an older reason must not stay on a row that now completed.
+    QString tip = status == TaskStatus::Failed ? detail : QString();
+    if (status == TaskStatus::Complete) {
+        const QString trashed = session_->engine().trashedEarlier(row);
+        if (!trashed.isEmpty())
+            tip = QStringLiteral("The earlier %1 was moved to the trash (%2).").arg(output, trashed);
+    }
+    taskModel_->setStatusToolTip(row, tip);
 }
 
 void TMainForm::onStartFailed(int row, const QString& message) {
@@ -235,6 +317,20 @@ void TMainForm::announceEnd(const QString& verdict) {
 
 void TMainForm::onRunFinished(BatchRun::End end, int failedCount, int taskCount) {
     timerTime->stop();
+    // A question to stop the run is moot now; it goes before the end is told.
+    if (closeQuestionOpen_)
+        desktop()->dismissQuestion();
+    // The strip shows the end, and what cannot be used behind the end message does not look usable.
+    tbtnStop->setEnabled(false);
+    tbtnPause->setEnabled(false);
+    PauseResume1->setEnabled(false);
+    SetCaption(labConverting, end == BatchRun::End::Completed ? QStringLiteral("Finished") : QStringLiteral("Stopped"));
+    labConvertingFile->clear();
+    labConvertingFile->setToolTip(QString());
+    if (end == BatchRun::End::Completed) {
+        totalPercent_ = 100;
+        showRemaining();
+    }
     desktop()->keepAwake(false);
     desktop()->clearRunProgress();
     const int converted = tasksDone_ - failedCount;
@@ -327,7 +423,12 @@ void TMainForm::showProgressStrip(bool on) {
 bool TMainForm::confirmCloseDuringRun() {
     if (closingAfterRun_ || !runActive())
         return true;
-    if (!desktop()->askYesNo(this, QStringLiteral("A conversion is running. Stop it and exit?"), ProductName))
+    closeQuestionOpen_ = true;
+    const bool stop =
+        desktop()->askYesNo(this, QStringLiteral("A conversion is running. Stop it and exit?"), ProductName);
+    closeQuestionOpen_ = false;
+    // A run that ended while the question was up made it moot: the window stays with the end message.
+    if (!stop || !runActive())
         return false;
     // The encoder is killed and its partial file removed before the window goes; the row gets
     // "Stop" through the engine's events, which arrive before abort() returns.

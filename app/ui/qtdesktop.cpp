@@ -71,8 +71,17 @@ void QtDesktop::detailedMessage(QWidget* owner, const QString& text, const QStri
 }
 
 bool QtDesktop::askYesNo(QWidget* owner, const QString& text, const QString& caption) {
-    return QMessageBox::question(owner, caption, text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
+    QWidget* outer = question_;
+    question_ = &box;
+    const int answer = box.exec();
+    question_ = outer;
+    return answer == QMessageBox::Yes;
+}
+
+void QtDesktop::dismissQuestion() {
+    if (auto* box = qobject_cast<QMessageBox*>(question_))
+        box->done(QMessageBox::No);
 }
 
 QStringList QtDesktop::openFiles(QWidget* owner, const QString& filter) {

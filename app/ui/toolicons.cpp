@@ -160,6 +160,16 @@ void drawPicture(QPainter& p, ToolPicture picture) {
         p.drawRect(QRectF(10, 8, 10, 32));
         p.drawRect(QRectF(28, 8, 10, 32));
         break;
+    case ToolPicture::Resume: {
+        // The pause picture's colour, one bar and a triangle: "go on", not "start anew".
+        p.setPen(QPen(QColor(30, 50, 110), 1.5));
+        p.setBrush(QColor(70, 110, 200));
+        p.drawRect(QRectF(8, 8, 9, 32));
+        QPolygonF tri;
+        tri << QPointF(22, 8) << QPointF(44, 24) << QPointF(22, 40);
+        p.drawPolygon(tri);
+        break;
+    }
     case ToolPicture::Setting:
         drawGear(p);
         break;

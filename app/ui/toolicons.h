@@ -18,7 +18,8 @@ enum class ToolPicture {
     About,
     Help,
     Play,
-    Pause
+    Pause,
+    Resume // the run's Pause button while the run is held
 };
 
 // The picture on a square of size x size pixels.

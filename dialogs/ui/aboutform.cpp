@@ -66,7 +66,6 @@ TAboutForm::TAboutForm(QWidget* mainWindow, const QString& productName, const QS
     setWindowTitle(QStringLiteral("About"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(503, 290);
 
     auto* panel1 = new QWidget(this);
     panel1->setObjectName(QStringLiteral("Panel1"));
@@ -111,7 +110,26 @@ TAboutForm::TAboutForm(QWidget* mainWindow, const QString& productName, const QS
     auto* panBottom = new QWidget(this);
     panBottom->setObjectName(QStringLiteral("panBottom"));
     panBottom->setAccessibleName(QStringLiteral("Buttons"));
-    panBottom->setGeometry(0, 167, 503, 290 - 167);
+    // The licences, above OK; the dialog is as tall as their lines need at the font in use.
+    labLicence = new QLabel(
+        QStringLiteral("%1 is free software: you may share and change it under the GNU General Public "
+                       "License, version 3 or later (GPL-3.0-or-later; see the file COPYING). It comes "
+                       "with no warranty.\n"
+                       "It uses Qt (LGPL-3.0); FFmpeg, the ffmpeg program and its libavformat, libavcodec and "
+                       "libavutil libraries (GPL-2.0-or-later, as Debian builds them); and for the "
+                       "preview GStreamer (LGPL-2.1-or-later).")
+            .arg(productName),
+        panBottom);
+    labLicence->setObjectName(QStringLiteral("labLicence"));
+    labLicence->setAccessibleDescription(QStringLiteral("Licence"));
+    labLicence->setWordWrap(true);
+    labLicence->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    const int textWidth = 503 - 2 * 16;
+    const int textHeight = labLicence->heightForWidth(textWidth);
+    labLicence->setGeometry(16, 12, textWidth, textHeight);
+    const int bottomHeight = qMax(290 - 167, 12 + textHeight + 12 + 25 + 16);
+    setFixedSize(503, 167 + bottomHeight);
+    panBottom->setGeometry(0, 167, 503, bottomHeight);
     btnOK = new QPushButton(QStringLiteral("&OK"), panBottom);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setAccessibleName(QStringLiteral("OK"));

@@ -1,5 +1,6 @@
 #pragma once
-// The About dialog: program name and version, closed by OK or the title bar.
+// The About dialog: program name and version, the program's licence and those of the libraries it
+// uses, closed by OK or the title bar.
 
 #include "app/ui/ownerdialog.h"
 
@@ -14,6 +15,7 @@ public:
 
     QLabel* labProgramName = nullptr;
     QLabel* labVersion = nullptr;
+    QLabel* labLicence = nullptr;
     QPushButton* btnOK = nullptr;
 
 public slots:

@@ -118,6 +118,30 @@ private slots:
                                 .arg(option, page)));
     }
 
+    // Every kind of event the JSON report writes is named on the page.
+    void everyJsonEventIsOnPage() {
+        QFile source(QStringLiteral(RW_SOURCE_DIR "/cli/clireport.cpp"));
+        QVERIFY2(source.open(QIODevice::ReadOnly), qPrintable(source.errorString()));
+        const QString code = QString::fromUtf8(source.readAll());
+        QFile file(QStringLiteral(RW_SOURCE_DIR "/") + kPage);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString page = QString::fromUtf8(file.readAll()).replace(QLatin1String("\\-"), QLatin1String("-"));
+        static const QRegularExpression event(QStringLiteral("\\{\\s*\"event\",([^}]*)\\}"));
+        static const QRegularExpression name(QStringLiteral("\"([a-z-]+)\""));
+        QStringList events;
+        for (auto it = event.globalMatch(code); it.hasNext();)
+            for (auto n = name.globalMatch(it.next().captured(1)); n.hasNext();)
+                events << n.next().captured(1);
+        QVERIFY2(events.contains(QStringLiteral("paused")) && events.contains(QStringLiteral("run-finished")),
+                 qPrintable(events.join(u' ')));
+        for (const QString& e : events) {
+            const QRegularExpression onPage(QStringLiteral("^\\.BR? %1\\b").arg(QRegularExpression::escape(e)),
+                                            QRegularExpression::MultilineOption);
+            QVERIFY2(onPage.match(page).hasMatch(),
+                     qPrintable(QStringLiteral("the JSON event %1 is missing from %2").arg(e, kPage)));
+        }
+    }
+
     void optionOnPageIsInHelp_data() {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("page");

@@ -18,6 +18,8 @@ private slots:
     void safeSubfolder();
     void moveIntoPlace_data();
     void moveIntoPlace();
+    void replacedFileGoesToTheTrash();
+    void noTrashKeepsTheEarlierFile();
 
 private:
     QString abs(const QString& rel) const { return root_->path() + u'/' + rel; }
@@ -40,6 +42,10 @@ void TestOutputNaming::init() {
     Touch(abs(QStringLiteral("src/clip.mp4")));
     QVERIFY(QFile::link(QStringLiteral("clip.mp4"), abs(QStringLiteral("src/alias.mp4"))));
     QVERIFY(QFile::link(abs(QStringLiteral("src")), abs(QStringLiteral("link"))));
+    // A home of the test's own, on the file system of the outputs: replaced files go to its trash.
+    QVERIFY(dir.mkpath(QStringLiteral("home/data")));
+    qputenv("HOME", QFile::encodeName(abs(QStringLiteral("home"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(abs(QStringLiteral("home/data"))));
 }
 
 void TestOutputNaming::target_data() {
@@ -286,6 +292,71 @@ void TestOutputNaming::moveIntoPlace() {
     else
         QCOMPARE(bytes(to), QByteArray("x"));
     QCOMPARE(bytes(abs(QStringLiteral("src/clip.mp4"))), QByteArray("x"));
+}
+
+static QByteArray Bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+}
+
+// Overwrite replaces the earlier output, which goes to the trash with the record of where it was,
+// as a file manager would put it there; a second replacement keeps both earlier files.
+void TestOutputNaming::replacedFileGoesToTheTrash() {
+    const QString to = abs(QStringLiteral("out/a.mp4"));
+    const QString trash = abs(QStringLiteral("home/data/Trash/"));
+    QStringList trashedPaths;
+    for (const QByteArray& earlier : {QByteArray("first"), QByteArray("second")}) {
+        const QString from = abs(QStringLiteral("out/.a.partial-abcd1234.mp4"));
+        Touch(to, earlier);
+        Touch(from, "new output");
+        QString error, trashed;
+        QCOMPARE(MoveIntoPlace(from, to, true, &error, &trashed), PlaceResult::Done);
+        QCOMPARE(Bytes(to), QByteArray("new output"));
+        QVERIFY(!QFileInfo::exists(from));
+        QVERIFY2(trashed.startsWith(trash + QStringLiteral("files/")), qPrintable(trashed));
+        QCOMPARE(Bytes(trashed), earlier);
+        const QString info = trash + QStringLiteral("info/") + QFileInfo(trashed).fileName() +
+                             QStringLiteral(".trashinfo");
+        const QByteArray record = Bytes(info);
+        QVERIFY2(record.startsWith("[Trash Info]\n"), record.constData());
+        QVERIFY2(record.contains("\nPath=" + QUrl::toPercentEncoding(to, "/") + '\n'), record.constData());
+        QVERIFY(record.contains("\nDeletionDate="));
+        trashedPaths << trashed;
+    }
+    QCOMPARE(QDir(trash + QStringLiteral("files")).count() - 2, 2u);
+    QVERIFY(trashedPaths[0] != trashedPaths[1]);
+
+    // A free name, and one held by a folder, put nothing in the trash.
+    const QString free = abs(QStringLiteral("out/b.mp4"));
+    const QString folder = abs(QStringLiteral("out/c.mp4"));
+    QVERIFY(QDir().mkdir(folder));
+    for (const QString& target : {free, folder}) {
+        const QString from = abs(QStringLiteral("out/.b.partial-abcd1234.mp4"));
+        Touch(from, "new output");
+        QString error, trashed;
+        MoveIntoPlace(from, target, true, &error, &trashed);
+        QVERIFY(trashed.isEmpty());
+        QFile::remove(from);
+    }
+    QVERIFY(QFileInfo(folder).isDir());
+    QCOMPARE(QDir(trash + QStringLiteral("files")).count() - 2, 2u);
+}
+
+// Where no trash can be made, nothing is replaced: the earlier file and the new output both stay.
+void TestOutputNaming::noTrashKeepsTheEarlierFile() {
+    Touch(abs(QStringLiteral("home/plain")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(abs(QStringLiteral("home/plain/data"))));
+    const QString from = abs(QStringLiteral("out/.a.partial-abcd1234.mp4"));
+    const QString to = abs(QStringLiteral("out/a.mp4"));
+    Touch(to, "earlier");
+    Touch(from, "new output");
+    QString error, trashed;
+    QCOMPARE(MoveIntoPlace(from, to, true, &error, &trashed), PlaceResult::Failed);
+    QCOMPARE(error, QStringLiteral("the earlier file was kept, since no trash can take it on its file system"));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("files")) && !QFileInfo::exists(QStringLiteral("info")));
+    QVERIFY(trashed.isEmpty());
+    QCOMPARE(Bytes(to), QByteArray("earlier"));
+    QCOMPARE(Bytes(from), QByteArray("new output"));
 }
 
 QTEST_APPLESS_MAIN(TestOutputNaming)

@@ -5,6 +5,7 @@
 #include "app/ui/desktop.h"
 
 #include <QQueue>
+#include <functional>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -20,6 +21,8 @@ public:
 
     QVector<Message> messages;       // message boxes and questions, in order
     QQueue<bool> yesNoAnswers;       // answers to askYesNo; No when empty
+    std::function<void()> whileAsking; // run once inside the next askYesNo, before it answers
+    int questionsDismissed = 0;        // dismissQuestion calls
     QQueue<QStringList> openAnswers; // results of openFiles; cancel (empty) when empty
     QQueue<QString> folderAnswers;   // results of selectFolder; cancel when empty
     QQueue<QString> saveAnswers;     // results of saveFile; cancel when empty
@@ -51,8 +54,19 @@ public:
     }
     bool askYesNo(QWidget*, const QString& text, const QString& caption) override {
         messages.append({text, caption, Icon::Question, {}});
-        return yesNoAnswers.isEmpty() ? false : yesNoAnswers.dequeue();
+        const bool answer = yesNoAnswers.isEmpty() ? false : yesNoAnswers.dequeue();
+        // What happens while the question is up (the event loop runs under a real one).
+        if (whileAsking) {
+            const std::function<void()> during = std::move(whileAsking);
+            whileAsking = nullptr;
+            const int before = questionsDismissed;
+            during();
+            if (questionsDismissed != before)
+                return false;
+        }
+        return answer;
     }
+    void dismissQuestion() override { ++questionsDismissed; }
     QStringList openFiles(QWidget*, const QString& filter) override {
         openFilters.append(filter);
         return openAnswers.isEmpty() ? QStringList{} : openAnswers.dequeue();

@@ -40,7 +40,15 @@ private slots:
         TAboutForm* about = form.AboutForm;
         QVERIFY(about);
         QCOMPARE(about->windowTitle(), QStringLiteral("About"));
-        QCOMPARE(about->size(), QSize(503, 290));
+        QCOMPARE(about->width(), 503);
+        QVERIFY(about->height() >= 290);
+        // The licences: the program's and each library's, every line shown whole above OK.
+        for (const char* part : {"GPL-3.0-or-later", "COPYING", "Qt (LGPL-3.0)", "libavformat",
+                                 "GPL-2.0-or-later", "GStreamer (LGPL-2.1-or-later)"})
+            QVERIFY2(about->labLicence->text().contains(QLatin1String(part)), part);
+        QVERIFY(about->labLicence->height() >= about->labLicence->heightForWidth(about->labLicence->width()));
+        QVERIFY(about->labLicence->mapTo(about, QPoint(0, about->labLicence->height())).y() <=
+                about->btnOK->mapTo(about, QPoint(0, 0)).y());
         QCOMPARE(about->labProgramName->text(), QStringLiteral("Reelwright"));
         QCOMPARE(about->labVersion->text(), version);
         QCOMPARE(about->btnOK->text(), QStringLiteral("&OK"));

@@ -358,8 +358,12 @@ private slots:
     void mainWindowLoadsProfilesIntoTheGrids() {
         MainWindow w;
         TMainForm& f = *w.form;
+        // The key column as designed, or as wide as the longest key needs at the font in use.
+        const int keyWidth = f.vleVideo->columnWidth(0);
+        QVERIFY(keyWidth >= 95);
+        QVERIFY(f.vleVideo->fontMetrics().horizontalAdvance(QStringLiteral("Bit Exact Algorithms")) < keyWidth);
         for (ValueListEditor* grid : {f.vleOutput, f.vleVideo, f.vleAudio, f.vleAdvanced})
-            QCOMPARE(grid->columnWidth(0), 95);
+            QCOMPARE(grid->columnWidth(0), keyWidth);
         f.btnAudio->click();
         QCOMPARE(f.btnAudio->text(), QStringLiteral("+"));
         QCOMPARE(f.vleAudio->height(), 1);

@@ -20,6 +20,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -152,10 +153,18 @@ private slots:
         QCOMPARE(w.desktop.awake, QList<bool>{true});
         QTRY_VERIFY(w.form->ElapsedSeconds > 0);
 
+        const QImage pausePicture = pause->icon().pixmap(48).toImage();
+        QCOMPARE(w.form->labConverting->text(), QStringLiteral("Converting:"));
         QTest::mouseClick(pause, Qt::LeftButton);
         QCOMPARE(pause->toolTip(), QStringLiteral("Resume"));
         QCOMPARE(pause->accessibleName(), QStringLiteral("Resume"));
         QCOMPARE(w.form->PauseResume1->text(), QStringLiteral("Resume"));
+        // Resume has a picture of its own, neither Pause's nor Start's, and the strip says the run is held.
+        const QImage resumePicture = pause->icon().pixmap(48).toImage();
+        QVERIFY(resumePicture != pausePicture);
+        QVERIFY(resumePicture != w.form->tbtnStart->icon().pixmap(48).toImage());
+        QCOMPARE(w.form->labConverting->text(), QStringLiteral("Paused:"));
+        QCOMPARE(w.form->labConvertingFile->text(), QStringLiteral("slow.avi"));
         QCOMPARE(w.status(0), QStringLiteral("Paused"));
         QCOMPARE(w.status(1), QStringLiteral("OK"));
         QCOMPARE(w.desktop.awake, (QList<bool>{true, false}));
@@ -172,6 +181,8 @@ private slots:
         QTest::mouseClick(pause, Qt::LeftButton);
         QCOMPARE(pause->toolTip(), QStringLiteral("Pause"));
         QCOMPARE(pause->accessibleName(), QStringLiteral("Pause"));
+        QCOMPARE(pause->icon().pixmap(48).toImage(), pausePicture);
+        QCOMPARE(w.form->labConverting->text(), QStringLiteral("Converting:"));
         QCOMPARE(w.status(0), QStringLiteral("Converting"));
         QCOMPARE(w.desktop.awake, (QList<bool>{true, false, true}));
         QTRY_VERIFY(ProcessState(encoder) != QLatin1String("T"));

@@ -8,6 +8,8 @@
 #include "settings/ownfile.h"
 #include "settings/preferences.h"
 #include "settings/userfiles.h"
+#include "profiles/ui/valuelisteditor.h"
+#include "profiles/valuelistmodel.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"
 #include "support/hostilefiles.h"
@@ -16,6 +18,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSplitter>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -108,7 +112,13 @@ private slots:
         QCOMPARE(form->OpenDialogFilterText, OpenDialogFilter());
         QVERIFY(!form->windowIcon().isNull());
         QCOMPARE(form->taskModel()->rowCount(), 0);
-        QCOMPARE(columnWidths(*form), (QVector<int>{260, 90, 80, 100}));
+        // The design widths, the "Size" column wider when the font needs it for a frame size with its
+        // aspect ratios.
+        QCOMPARE(columnWidths(*form), form->FirstColumnWidths);
+        QCOMPARE(form->FirstColumnWidths[0], 260);
+        QCOMPARE(form->FirstColumnWidths[1], 90);
+        QVERIFY(form->FirstColumnWidths[2] >= 80);
+        QCOMPARE(form->FirstColumnWidths[3], 100);
         QVERIFY(form->panBottomLeft->isHidden());
         QVERIFY(!form->panBottomCenter->isHidden());
         QVERIFY(desktop.messages.isEmpty());
@@ -297,6 +307,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QTRY_COMPARE(form->ListWidth, form->ltvTask->width());
         const QVector<int> before = columnWidths(*form);
+        const int profileWidth = form->panProfile->width();
         const int listWidth = form->ltvTask->width();
         form->resize(form->width() + 100, form->height());
         QTRY_COMPARE(form->ltvTask->width(), listWidth + 100);
@@ -320,7 +331,101 @@ private slots:
         form->resize(form->width(), form->height() + 60);
         QTRY_COMPARE(form->ltvTask->height(), listHeight + 60);
         QCOMPARE(form->panPreview->height(), 177);
-        QCOMPARE(form->panProfile->width(), 200);
+        QCOMPARE(form->panProfile->width(), profileWidth);
+        form->hide();
+    }
+
+    // At its first size nothing is cut: every column of the list lies in view with its caption and a
+    // typical value whole, every key and every choice of the profile box is shown whole, and the
+    // progress strip's top line fits.
+    void firstSizeShowsEverythingWhole() {
+        TestProgramDir dir;
+        FakeDesktop desktop;
+        auto form = makeForm(dir, desktop);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const int profile = form->cmbProfile->findText(QStringLiteral("MP4 - H.264 AAC"));
+        QVERIFY(profile >= 0);
+        form->cmbProfile->setCurrentIndex(profile);
+        form->cmbProfileChange();
+
+        QTreeView* list = form->ltvTask;
+        const QFontMetrics listFont(list->font());
+        const QStringList samples{QStringLiteral("clip.avi"), QStringLiteral("00:00:00"),
+                                  QStringLiteral("1920x1080 [SAR 1:1 DAR 16:9]"), QStringLiteral("Converting")};
+        int columns = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int width = list->columnWidth(i);
+            columns += width;
+            const QString caption = form->taskModel()->headerData(i, Qt::Horizontal).toString();
+            QVERIFY2(list->header()->fontMetrics().horizontalAdvance(caption) + 8 <= width, qPrintable(caption));
+            QVERIFY2(listFont.horizontalAdvance(samples[i]) + 8 <= width, qPrintable(samples[i]));
+        }
+        QVERIFY2(columns <= list->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(columns).arg(list->viewport()->width())));
+
+        for (ValueListEditor* grid : {form->vleOutput, form->vleVideo, form->vleAudio, form->vleAdvanced}) {
+            const QFontMetrics gridFont(grid->font());
+            ValueListModel* model = grid->model();
+            QVERIFY(grid->columnWidth(0) + grid->columnWidth(1) <= grid->viewport()->width());
+            for (int r = 0; r < model->rowCount(); ++r) {
+                QVERIFY2(gridFont.horizontalAdvance(model->key(r)) + 6 <= grid->columnWidth(0),
+                         qPrintable(model->key(r)));
+                const QStringList choices = model->pickList(r) << model->value(r);
+                for (const QString& choice : choices)
+                    QVERIFY2(gridFont.horizontalAdvance(choice) + 6 <= grid->columnWidth(1), qPrintable(choice));
+            }
+        }
+        // The longest choices any shipped profile offers.
+        const QFontMetrics gridFont(form->vleAdvanced->font());
+        for (const QString& choice : {QStringLiteral("All audio and subtitles"), QStringLiteral("Tone-map to SDR (8-bit)")})
+            QVERIFY2(gridFont.horizontalAdvance(choice) + 6 <= form->vleAdvanced->columnWidth(1), qPrintable(choice));
+
+        QVERIFY(form->labRemaining->geometry().right() < form->panBottomLeft->width());
+        QVERIFY(form->bbtnSetting->x() >= form->cmbProfile->geometry().right());
+        form->hide();
+    }
+
+    // Size, place, the profile box's width, the preview's height and the column widths come back at
+    // the next start, from a file in the user's state folder (never the program folder).
+    void sizeAndLayoutAreRemembered() {
+        TestProgramDir dir;
+        FakeDesktop desktop;
+        QSize size;
+        int profileWidth = 0, previewHeight = 0;
+        QVector<int> widths;
+        {
+            auto form = makeForm(dir, desktop);
+            form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+            const QSize first = form->size();
+            form->resize(first.width() + 120, first.height() + 60);
+            QTRY_COMPARE(form->size(), QSize(first.width() + 120, first.height() + 60));
+            QMouseEvent drag(QEvent::MouseMove, QPointF(-20, 5), form->panSplitter->mapToGlobal(QPointF(-20, 5)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(form->panSplitter, &drag);
+            QTRY_VERIFY(form->panProfile->width() > 200);
+            form->ltvTask->setColumnWidth(0, form->ltvTask->columnWidth(0) - 30);
+            const QList<int> split = form->profileSplitter->sizes();
+            form->profileSplitter->setSizes({split[0] + 40, split[1] - 40});
+            QTRY_COMPARE(form->panPreview->height(), split[1] - 40);
+            QCoreApplication::processEvents();
+            size = form->size();
+            profileWidth = form->panProfile->width();
+            previewHeight = form->panPreview->height();
+            widths = columnWidths(*form);
+            QVERIFY(form->close());
+        }
+        QVERIFY(QFileInfo(UserFiles::StateDir(dir.path()) + QStringLiteral("window")).isFile());
+        QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("window")));
+
+        auto form = makeForm(dir, desktop);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_COMPARE(form->size(), size);
+        QCOMPARE(form->panProfile->width(), profileWidth);
+        QTRY_COMPARE(form->panPreview->height(), previewHeight);
+        QCOMPARE(columnWidths(*form), widths);
         form->hide();
     }
 
@@ -328,34 +433,36 @@ private slots:
         QTest::addColumn<Qt::MouseButtons>("buttons");
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::addColumn<int>("x");
-        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("change"); // of the profile box's width
         QTest::newRow("left drag leftwards widens")
-            << Qt::MouseButtons(Qt::LeftButton) << Qt::KeyboardModifiers() << -20 << 225;
+            << Qt::MouseButtons(Qt::LeftButton) << Qt::KeyboardModifiers() << -20 << 25;
         QTest::newRow("left drag rightwards narrows")
-            << Qt::MouseButtons(Qt::LeftButton) << Qt::KeyboardModifiers() << 30 << 175;
+            << Qt::MouseButtons(Qt::LeftButton) << Qt::KeyboardModifiers() << 30 << -25;
         QTest::newRow("on the bar itself")
-            << Qt::MouseButtons(Qt::LeftButton) << Qt::KeyboardModifiers() << 0 << 200;
+            << Qt::MouseButtons(Qt::LeftButton) << Qt::KeyboardModifiers() << 0 << 0;
         QTest::newRow("with shift") << Qt::MouseButtons(Qt::LeftButton)
-                                    << Qt::KeyboardModifiers(Qt::ShiftModifier) << 30 << 200;
+                                    << Qt::KeyboardModifiers(Qt::ShiftModifier) << 30 << 0;
         QTest::newRow("two buttons") << Qt::MouseButtons(Qt::LeftButton | Qt::RightButton)
-                                     << Qt::KeyboardModifiers() << 30 << 200;
+                                     << Qt::KeyboardModifiers() << 30 << 0;
     }
 
     void splitterDragMovesTheProfileEdge() {
         QFETCH(Qt::MouseButtons, buttons);
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(int, x);
-        QFETCH(int, width);
+        QFETCH(int, change);
         TestProgramDir dir;
         FakeDesktop desktop;
         auto form = makeForm(dir, desktop);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        QCOMPARE(form->panProfile->width(), 200);
+        // The profile box starts at least as wide as designed.
+        const int width = form->panProfile->width();
+        QVERIFY(width >= 200);
         QMouseEvent move(QEvent::MouseMove, QPointF(x, 5), form->panSplitter->mapToGlobal(QPointF(x, 5)),
                          Qt::NoButton, buttons, modifiers);
         QCoreApplication::sendEvent(form->panSplitter, &move);
-        QCOMPARE(form->panProfile->minimumWidth(), width);
+        QCOMPARE(form->panProfile->minimumWidth(), width + change);
         form->hide();
     }
 

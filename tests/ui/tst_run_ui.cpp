@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -30,6 +32,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -49,7 +52,10 @@ QStringList Script(const QStringList& conversion) {
 class RecordingDesktop : public FakeDesktop {
 public:
     QStringList events;
+    std::function<void()> onMessage; // runs as a message box appears, to see what lies behind it
     void message(QWidget* owner, const QString& text, const QString& caption, Icon icon) override {
+        if (onMessage)
+            onMessage();
         events << QStringLiteral("message:") + text;
         FakeDesktop::message(owner, text, caption, icon);
     }
@@ -165,23 +171,59 @@ private slots:
         Window w;
         w.open();
         QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
-        w.form->edtOutputdir->setText(w.out + QStringLiteral("missing"));
+        // A missing folder is offered to be made; No leaves it missing and the cursor in the box.
+        const QString missing = w.out + QStringLiteral("missing/deeper");
+        w.form->edtOutputdir->setText(missing);
         w.form->tbtnStartClick();
         QCOMPARE(w.desktop.messages.size(), 1);
         QCOMPARE(w.desktop.messages[0].text,
-                 QStringLiteral("The output path does not exist. Please specify another one."));
+                 QStringLiteral("The output folder %1 does not exist. Create it?").arg(missing));
         QCOMPARE(w.desktop.messages[0].caption, QStringLiteral("Output path does not exist"));
-        QCOMPARE(w.desktop.messages[0].icon, Desktop::Icon::Information);
+        QCOMPARE(w.desktop.messages[0].icon, Desktop::Icon::Question);
         QTRY_VERIFY(w.form->edtOutputdir->hasFocus());
+        QCOMPARE(w.form->RunState, int(rsIdle));
+        QVERIFY(!QFileInfo::exists(missing));
+        // Yes makes it (and the folders above it).
+        w.desktop.yesNoAnswers.enqueue(true);
+        w.form->tbtnStartClick();
+        QCOMPARE(w.desktop.messages.size(), 2);
+        QVERIFY(QFileInfo(missing).isDir());
+
+        // A file where the folder should be cannot become one.
+        QVERIFY(WriteBytes(w.out + QStringLiteral("plain"), "x"));
+        w.form->edtOutputdir->setText(w.out + QStringLiteral("plain"));
+        w.form->tbtnStartClick();
+        QCOMPARE(w.desktop.messages.size(), 3);
+        QCOMPARE(w.desktop.messages[2].text,
+                 QStringLiteral("The output path does not exist. Please specify another one."));
+        QCOMPARE(w.desktop.messages[2].caption, QStringLiteral("Output path does not exist"));
+        QCOMPARE(w.desktop.messages[2].icon, Desktop::Icon::Information);
         QCOMPARE(w.form->RunState, int(rsIdle));
 
         // An existing folder and an empty list: nothing at all.
         w.form->edtOutputdir->setText(w.out);
         w.form->tbtnStartClick();
-        QCOMPARE(w.desktop.messages.size(), 1);
+        QCOMPARE(w.desktop.messages.size(), 3);
         QCOMPARE(w.form->RunState, int(rsIdle));
         QVERIFY(w.form->panBottomLeft->isHidden());
         QVERIFY(!w.form->tbtnStop->isEnabled());
+    }
+
+    // Once the missing folder is made, the run starts into it.
+    void runStartsOnceTheFolderIsMade() {
+        auto env = useScript({"touch-output", "progress 10 5 60"});
+        Window w;
+        w.open();
+        w.addTasks({"a.avi"});
+        w.out += QStringLiteral("made/");
+        w.form->edtOutputdir->setText(w.out);
+        QSignalSpy ended(w.form.get(), &TMainForm::runEnded);
+        w.desktop.yesNoAnswers.enqueue(true);
+        w.form->tbtnStartClick();
+        QCOMPARE(w.form->RunState, int(rsRunning));
+        QVERIFY(ended.wait(30000));
+        QCOMPARE(w.status(0), QStringLiteral("Complete"));
+        QCOMPARE(w.outputs(), QStringList{"a.mp4"});
     }
 
     void lockAndUnlock() {
@@ -217,6 +259,13 @@ private slots:
         QSignalSpy current(w.form->pgbCurrent, &QProgressBar::valueChanged);
         QSignalSpy total(w.form->pgbTotal, &QProgressBar::valueChanged);
         QSignalSpy ended(w.form.get(), &TMainForm::runEnded);
+        // Behind the end message: nothing that cannot be used looks usable, and the strip shows the end.
+        QStringList behindEnd;
+        w.desktop.onMessage = [&] {
+            behindEnd << QStringLiteral("stop %1, pause %2").arg(int(w.form->tbtnStop->isEnabled())).arg(int(w.form->tbtnPause->isEnabled()))
+                      << w.form->labConverting->text() + w.form->labConvertingFile->text()
+                      << w.form->labRemaining->text() << w.form->labTotalProgress->text();
+        };
 
         w.form->tbtnStartClick();
         QCOMPARE(w.form->RunState, int(rsRunning));
@@ -249,6 +298,7 @@ private slots:
         QCOMPARE(w.form->labCurProgress->text(), QString::number(w.form->pgbCurrent->value()) + "%");
         QCOMPARE(w.desktop.events, QStringList{"message:The coversion is completed successfully."});
         QCOMPARE(w.desktop.messages[0].caption, QStringLiteral("Complete"));
+        QCOMPARE(behindEnd, (QStringList{"stop 0, pause 0", "Finished", "00:00:00", "100%"}));
         QCOMPARE(w.outputs(), (QStringList{"a.mp4", "b.mp4"}));
         QCOMPARE(w.form->RunState, int(rsIdle));
         QVERIFY(!w.form->panBottomCenter->isHidden());
@@ -265,10 +315,14 @@ private slots:
         w.form->onProgress(0, 0);
         w.form->timerTimeTimer();
         QCOMPARE(w.form->labElapsed->text(), QStringLiteral("00:00:01"));
-        QCOMPARE(w.form->labRemaining->text(), QStringLiteral("00:00:00"));
+        // No estimate yet, and none while it would only climb (a little progress in the first seconds).
+        QCOMPARE(w.form->labRemaining->text(), QStringLiteral("--:--:--"));
+        w.form->onProgress(0, 2);
+        w.form->timerTimeTimer();
+        QCOMPARE(w.form->labRemaining->text(), QStringLiteral("--:--:--"));
         w.form->onProgress(0, 30);
         QCOMPARE(w.form->pgbTotal->value(), 30);
-        for (int i = 1; i < 90; ++i)
+        for (int i = 2; i < 90; ++i)
             w.form->timerTimeTimer();
         QCOMPARE(w.form->labElapsed->text(), QStringLiteral("00:01:30"));
         QCOMPARE(w.form->labRemaining->text(), QStringLiteral("00:03:30"));
@@ -514,8 +568,51 @@ private slots:
         QCOMPARE(w.desktop.messages.size(), 1);
     }
 
+    // The run ends while the question to stop it is up: the question closes itself, the window stays,
+    // and the end is told as usual.
+    void closeQuestionGoesWhenTheRunEnds() {
+        auto env = useScript({"progress 10 5 60"});
+        Window w;
+        w.open();
+        w.addTasks({"a.avi"});
+        QSignalSpy ended(w.form.get(), &TMainForm::runEnded);
+        w.form->tbtnStartClick();
+        QTRY_COMPARE(w.status(0), QStringLiteral("Converting"));
+        w.desktop.yesNoAnswers.enqueue(true); // what the user would have answered, too late
+        w.desktop.whileAsking = [&] { QVERIFY(ended.wait(30000)); };
+        QVERIFY(!w.form->close());
+        QCOMPARE(w.desktop.questionsDismissed, 1);
+        QCOMPARE(w.desktop.events, (QStringList{"close", "ask:A conversion is running. Stop it and exit?",
+                                                "message:The coversion is completed successfully."}));
+        QVERIFY(w.form->isVisible());
+        QCOMPARE(w.form->RunState, int(rsIdle));
+        QCOMPARE(w.status(0), QStringLiteral("Complete"));
+        QVERIFY(w.form->tbtnStart->isEnabled());
+    }
+
+    // Overwrite keeps what it replaces: the earlier output goes to the trash, and the row says where.
+    void overwriteMovesTheEarlierFileToTheTrash() {
+        auto env = useScript({"touch-output", "progress 10 5 60"});
+        Window w;
+        w.open();
+        w.addTasks({"a.avi", "b.avi"});
+        QVERIFY(WriteBytes(w.out + QStringLiteral("a.mp4"), "earlier"));
+        QSignalSpy ended(w.form.get(), &TMainForm::runEnded);
+        w.form->tbtnStartClick();
+        QVERIFY(ended.wait(30000));
+        QCOMPARE(w.status(0), QStringLiteral("Complete"));
+        QCOMPARE(w.outputs(), (QStringList{"a.mp4", "b.mp4"}));
+        QVERIFY(ReadBytes(w.out + QStringLiteral("a.mp4")) != QByteArray("earlier"));
+        const QString trashed = w.dir.userHome() + QStringLiteral("data/Trash/files/a.mp4");
+        QCOMPARE(ReadBytes(trashed), QByteArray("earlier"));
+        QCOMPARE(w.form->taskModel()->statusToolTip(0),
+                 QStringLiteral("The earlier %1a.mp4 was moved to the trash (%2).").arg(w.out, trashed));
+        QVERIFY(w.form->taskModel()->statusToolTip(1).isEmpty());
+    }
+
     // Two encoders: both rows convert at once, each with its own percentage drawn as a bar in the
-    // Status cell while the cell's text stays "Converting"; the strip follows the row started first.
+    // Status cell while the cell's text stays "Converting"; the strip's current bar follows the row
+    // started first, and its first line names both.
     void twoTasksAtOnceShowTheirOwnPercentages() {
         auto env = useScript({"touch-output", "progress 10 10 150"});
         Window w;
@@ -533,7 +630,11 @@ private slots:
         QCOMPARE(cell.data().toString(), QStringLiteral("Converting"));
         QCOMPARE(cell.data(TaskListModel::ProgressRole).toInt(), model->progress(0));
         QVERIFY(!model->index(2, TaskListModel::kColumns - 1).data(TaskListModel::ProgressRole).isValid());
-        QCOMPARE(w.form->labConvertingFile->text(), QStringLiteral("a.avi"));
+        // The strip counts both with their percentages, and its tip names them.
+        const QString both = w.form->labConvertingFile->text();
+        QVERIFY2(QRegularExpression(QStringLiteral("^2 files: \\d+%, \\d+%$")).match(both).hasMatch(), qPrintable(both));
+        const QString tip = w.form->labConvertingFile->toolTip();
+        QVERIFY2(QRegularExpression(QStringLiteral("^a\\.avi  \\d+%\nb\\.avi  \\d+%$")).match(tip).hasMatch(), qPrintable(tip));
         QVERIFY(ended.wait(30000));
 
         for (int row = 0; row < 3; ++row) {
