@@ -146,12 +146,17 @@ void FitPicture(Args& args, const QString& profileExt, const QVector<StreamFact>
         args.joinFilter(kVideoFilter, kSvtSmallest, false);
     if (!tags.isEmpty())
         args.add(tags);
-    // A phone films at the rate the light allows; these containers store each frame's own time, so
-    // the frames go out as they came instead of being doubled up to a constant rate. A rate the
-    // profile sets is kept.
-    if (picture && IsExt(profileExt, {".mp4", ".mkv", ".mov", ".webm"}) && args.last({"-r"}) < 0 &&
-        args.last({"-fps_mode", "-vsync"}) < 0)
-        args.add({"-fps_mode", "vfr"});
+}
+
+// A phone films at the rate the light allows; these containers store each frame's own time, so the
+// frames go out as they came instead of being doubled up to a constant rate. A rate the profile sets
+// is kept.
+QString FrameTiming(const Args& args, const QString& profileExt, const QVector<StreamFact>& facts) {
+    if (args.value(kVideoCodec).isEmpty() || args.has(QStringLiteral("-vn")) || !Picture(facts) ||
+        !IsExt(profileExt, {".mp4", ".mkv", ".mov", ".webm"}) || args.last({"-r"}) >= 0 ||
+        args.last({"-fps_mode", "-vsync"}) >= 0)
+        return {};
+    return QStringLiteral(" -fps_mode vfr");
 }
 
 // "128k" as 128000, "1.5M" as 1500000; 0 when the text is no bit rate.
@@ -259,5 +264,6 @@ QString TaskSwitches(const QString& switches, const QString& profileExt, const Q
     const QVector<StreamFact> streams = ParseStreamFacts(facts);
     FitPicture(args, profileExt, streams);
     FitSound(args, switches, streams);
-    return args.text(switches) + StreamSwitches(switches, profileExt, facts, inputDecoders);
+    return args.text(switches) + StreamSwitches(switches, profileExt, facts, inputDecoders) +
+           FrameTiming(args, profileExt, streams);
 }
