@@ -71,10 +71,12 @@ bool SaysSourceDamaged(const QString& text) {
     static const QRegularExpression words(
         QStringLiteral("partial file|corrupt input packet|Packet corrupt|Invalid data found when processing "
                        "input|Error while decoding stream|error while decoding|File ended prematurely|"
-                       "Truncating packet|truncated|Read error at pos|Invalid NAL unit size|Error splitting "
+                       "Truncating packet|Read error at pos|Invalid NAL unit size|Error splitting "
                        "the input into NAL units|Header missing|concealing [0-9]+ (DC|AC|MV) errors"),
         QRegularExpression::CaseInsensitiveOption);
-    return !text.isEmpty() && !text.at(0).isSpace() && words.match(text).hasMatch();
+    // the headers of the files quote their names, which may hold any words
+    return !text.isEmpty() && !text.at(0).isSpace() && !text.startsWith(QLatin1String("Input #")) &&
+           !text.startsWith(QLatin1String("Output #")) && words.match(text).hasMatch();
 }
 
 // What a failed task shows of the encoder's console text: the records that read like an error or say
@@ -94,7 +96,7 @@ QStringList RelevantRecords(const QStringList& telling, const QStringList& tail)
     };
     QStringList lines;
     for (const QString& record : telling) {
-        if (!tail.contains(record))
+        if (!tail.contains(record) && !noise(record))
             lines << record;
     }
     for (const QString& record : tail) {
@@ -500,8 +502,8 @@ void BatchRun::Impl::onFinished(TaskRun* raw, EncoderProcess::Outcome outcome, i
         return;
     }
     const QString reason = run->lastError.isEmpty() ? FailureReason(run->tail) : run->lastError;
-    const QString plain = run->damaged ? damagedSentence(run)
-                                       : PlainFailureReason(run->tail + QStringList{run->lastError});
+    const QString plain =
+        run->damaged ? damagedSentence(run) : PlainFailureReason(run->tail + QStringList{run->lastError});
     const QString ended = outcome == EncoderProcess::Outcome::Crashed
                               ? QStringLiteral("The encoder crashed.")
                               : QStringLiteral("The encoder ended with exit code %1.").arg(exitCode);

@@ -44,11 +44,10 @@ struct RunSession::Impl {
             return shared;
         if (!own) {
             own = std::make_unique<ProbeClient>(settings.proberPath);
-            QObject::connect(
-                own.get(), &ProbeClient::probed, q,
-                [this](const QString& path, const ProbeResult& result, const QString& error) {
-                    onProbed(path, result, error);
-                });
+            QObject::connect(own.get(), &ProbeClient::probed, q,
+                             [this](const QString& path, const ProbeResult& result, const QString& error) {
+                                 onProbed(path, result, error);
+                             });
         }
         return own.get();
     }

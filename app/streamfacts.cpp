@@ -289,9 +289,9 @@ QString StreamSwitches(const QString& switches, const QString& profileExt, const
             }
         }
     }
-    if (!noAudio && !anyMap &&
-        std::count_if(streams.begin(), streams.end(),
-                      [](const StreamFact& f) { return f.type == u'a' && f.kind != u'u'; }) == 1) {
+    if (!noAudio && !anyMap && std::count_if(streams.begin(), streams.end(), [](const StreamFact& f) {
+                                   return f.type == u'a' && f.kind != u'u';
+                               }) == 1) {
         for (const StreamFact& f : streams) {
             if (f.type == u'a' && f.kind != u'u')
                 title(QStringLiteral("a:0"), f.title);

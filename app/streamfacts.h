@@ -38,9 +38,9 @@ struct StreamFact {
 
 // The prober's text: one "<type>:<kind>:<codec>:<language>[:<facts>]" per stream, in the file's
 // order, separated by blanks, facts being "key=value" items joined by commas (trc, pri, mat, bits,
-// md, cll, dovi, ch, dec, frames, title; title percent-encoded; keys of later builds are passed over). A text with an item that does not
-// read so gives no facts at all: the places of the others would be uncertain. A codec, language or
-// fact whose value does not read so is left unknown.
+// md, cll, dovi, ch, dec, frames, title; title percent-encoded; keys of later builds are passed over). A text
+// with an item that does not read so gives no facts at all: the places of the others would be uncertain. A
+// codec, language or fact whose value does not read so is left unknown.
 QVector<StreamFact> ParseStreamFacts(const QString& text);
 QString StreamFactsText(const QVector<StreamFact>& facts);
 

@@ -60,7 +60,8 @@ QString UnreadableSourceTip(const QString& error) {
 }
 
 void ApplyProbeResult(Task& task, const ProbeResult& result, const QString& error) {
-    if (const QString tip = UnreadableSourceTip(error); !tip.isEmpty() && task.status() == TaskStatus::Ready) {
+    if (const QString tip = UnreadableSourceTip(error);
+        !tip.isEmpty() && task.status() == TaskStatus::Ready) {
         task.setStatus(TaskStatus::Failed);
         task.statusTip = tip;
     }

@@ -24,8 +24,8 @@
 // dovi (the Dolby Vision profile); for audio ch (channels); for a stream of a codec the demuxer does
 // not know but a decoder reads, dec (the decoder to name before the input, "webvtt"); for every
 // stream title (its name, "Commentaire", percent-encoded: every byte but letters, digits and "-._~"
-// as "%" and two upper-case hex digits) and frames=0 when the file holds no frame at all. The mastering and light levels come from the
-// container or, for a PQ or HLG stream, from its first decoded frame.
+// as "%" and two upper-case hex digits) and frames=0 when the file holds no frame at all. The mastering and
+// light levels come from the container or, for a PQ or HLG stream, from its first decoded frame.
 //
 // The prober ends when its standard input closes and when the program that started it dies. It
 // never opens anything but a regular file, so a pipe or a device named like a video cannot hold it.
@@ -333,7 +333,8 @@ std::string Title(const AVDictionary* metadata) {
     if (!handler || !*handler->value)
         return {};
     const std::string name = handler->value;
-    for (const char* generic : {"Handler", "Handle", "Core Media", "GPAC", "Mainconcept", "Apple ", "L-SMASH"}) {
+    for (const char* generic :
+         {"Handler", "Handle", "Core Media", "GPAC", "Mainconcept", "Apple ", "L-SMASH"}) {
         if (name.find(generic) != std::string::npos)
             return {};
     }

@@ -1040,8 +1040,9 @@ void TestBatchRun::realEncoderDamagedSource_data() {
     QTest::addColumn<QString>("first"); // a pattern for the first line
     QTest::newRow("cut in half") << "truncated.mp4"
                                  << "^The source file is damaged or ends early \\(at 00:00:0[345]\\)\\.$";
-    QTest::newRow("random bytes") << "random.mp4"
-                                  << "^The source cannot be read: it is damaged, incomplete, or not a video\\.$";
+    QTest::newRow("random bytes")
+        << "random.mp4"
+        << "^The source cannot be read: it is damaged, incomplete, or not a video\\.$";
 }
 
 void TestBatchRun::realEncoderDamagedSource() {
@@ -1061,6 +1062,7 @@ void TestBatchRun::realEncoderDamagedSource() {
 
     BatchSettings s = settings(program.encoderPath());
     s.switches = QStringLiteral(" -c:v libx264 -preset ultrafast -c:a aac");
+    s.proberPath = QStringLiteral(RW_PROBER); // the output is read back for real: it ends early
     BatchRun run;
     Recorder rec;
     rec.attach(run);
@@ -1071,8 +1073,8 @@ void TestBatchRun::realEncoderDamagedSource() {
     const QString tip = rec.tail.value(0);
     QVERIFY2(QRegularExpression(first).match(tip.section(u'\n', 0, 0)).hasMatch(), qPrintable(tip));
     QVERIFY2(tip.count(u'\n') >= 1, qPrintable(tip)); // the encoder's own words follow
-    for (const char* noise : {"ffmpeg version", "configuration:", "libavutil", "Qavg", "frame I:", "kb/s:",
-                              "Stream mapping", "Press [q]", "Input #", "frame="})
+    for (const char* noise : {"ffmpeg version", "configuration:", "libavutil", "Qavg",
+                              "frame I:", "kb/s:", "Stream mapping", "Press [q]", "Input #", "frame="})
         QVERIFY2(!tip.contains(QLatin1String(noise)), qPrintable(tip));
     QVERIFY(outputFiles().isEmpty());
 }

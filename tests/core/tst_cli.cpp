@@ -379,7 +379,8 @@ private slots:
 
         // Known from the probe alone: a dry run, which converts nothing, says it too.
         const CliResult dry = run({"-p", kProfile, "-o", "out", "--dry-run", "clips/broken.mpg"});
-        QVERIFY2(dry.err.contains("broken.mpg: The source cannot be read: it is damaged, incomplete, or not a video"),
+        QVERIFY2(dry.err.contains(
+                     "broken.mpg: The source cannot be read: it is damaged, incomplete, or not a video"),
                  qPrintable(dry.err));
     }
 

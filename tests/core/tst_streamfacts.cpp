@@ -174,8 +174,9 @@ private slots:
                                           "cll=1000/400 a:-:eac3::ch=6");
         const QString hlg = QStringLiteral("v:-:hevc::trc=arib-std-b67,pri=bt2020,mat=bt2020nc,bits=10");
         const QString toBt709 = QStringLiteral(" -color_primaries bt709 -color_trc bt709 -colorspace bt709");
-        QTest::newRow("SDR source: only the frames' own timing") << h264 << ".mp4"
-                                                                 << "v:-:h264::trc=bt709,bits=8" << h264 + kVfr;
+        QTest::newRow("SDR source: only the frames' own timing")
+            << h264 << ".mp4"
+            << "v:-:h264::trc=bt709,bits=8" << h264 + kVfr;
         QTest::newRow("facts unknown") << h264 << ".mp4"
                                        << "" << h264;
         QTest::newRow("PQ into 8 bits: tone-mapped at the head of the profile's chain")
@@ -245,12 +246,12 @@ private slots:
         // The sound bit rate of the profile is a stereo figure: scaled by the channels, no less
         // than 320 (AAC) and 256 kb/s (Opus) for 5.1, and only for codecs that carry surround.
         const QString ac3 = QStringLiteral("a:-:ac3::ch=6");
-        QTest::newRow("AAC 5.1: three times the stereo figure") << " -c:a aac -b:a 128k"
-                                                                << ".mp4" << ac3
-                                                                << " -c:a aac -b:a 128k -b:a 384000";
-        QTest::newRow("AAC 5.1 from a low choice: 320 kb/s") << " -c:a aac -b:a 64k"
-                                                             << ".mp4" << ac3
-                                                             << " -c:a aac -b:a 64k -b:a 320000";
+        QTest::newRow("AAC 5.1: three times the stereo figure")
+            << " -c:a aac -b:a 128k"
+            << ".mp4" << ac3 << " -c:a aac -b:a 128k -b:a 384000";
+        QTest::newRow("AAC 5.1 from a low choice: 320 kb/s")
+            << " -c:a aac -b:a 64k"
+            << ".mp4" << ac3 << " -c:a aac -b:a 64k -b:a 320000";
         QTest::newRow("Opus 5.1 from a low choice: 256 kb/s")
             << " -c:a libopus -b:a 64k"
             << ".webm" << ac3
@@ -260,10 +261,11 @@ private slots:
             << " -c:a aac -b:a 128k" + kAudioOnlyMaps << ".mkv"
             << "a:-:aac::ch=2 a:u:none::ch=6 a:-:flac::ch=8 a:-:aac::ch=1"
             << " -c:a aac -b:a 128k" + kAudioOnlyMaps + " -b:a:1 512000 -map -0:a:1";
-        QTest::newRow("the encoder's pick: the track of most channels") << " -c:a libvorbis -b:a 96k"
-                                                                        << ".ogv"
-                                                                        << "a:-:aac::ch=2 a:-:aac::ch=6"
-                                                                        << " -c:a libvorbis -b:a 96k -b:a 288000";
+        QTest::newRow("the encoder's pick: the track of most channels")
+            << " -c:a libvorbis -b:a 96k"
+            << ".ogv"
+            << "a:-:aac::ch=2 a:-:aac::ch=6"
+            << " -c:a libvorbis -b:a 96k -b:a 288000";
         QTest::newRow("down-mixed by the profile") << " -c:a aac -b:a 128k -ac 2"
                                                    << ".mp4" << ac3 << " -c:a aac -b:a 128k -ac 2";
         QTest::newRow("MP3 carries no surround") << " -c:a libmp3lame -b:a 128k"
