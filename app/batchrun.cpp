@@ -18,6 +18,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -48,7 +50,9 @@ bool IsClosingRecord(const QString& text) {
 
 // A record that is no progress, no indented listing (streams, metadata) and no closing record.
 bool IsPlainRecord(const QString& text) {
-    if (text.trimmed().isEmpty() || text.at(0).isSpace() || IsClosingRecord(text))
+    // the encoder's banner says only which build it is
+    if (text.trimmed().isEmpty() || text.at(0).isSpace() || IsClosingRecord(text) ||
+        text.startsWith(QLatin1String("ffmpeg version ")))
         return false;
     return !ProgressSeconds(text) && !text.startsWith(QLatin1String("frame=")) &&
            !text.startsWith(QLatin1String("size="));
@@ -63,7 +67,53 @@ bool ReadsLikeError(const QString& text) {
     return IsPlainRecord(text) && words.match(text).hasMatch();
 }
 
+// A record in which the reader of the source says the file is damaged or ends before its index says.
+bool SaysSourceDamaged(const QString& text) {
+    static const QRegularExpression words(
+        QStringLiteral("partial file|corrupt input packet|Packet corrupt|Invalid data found when processing "
+                       "input|Error while decoding stream|error while decoding|File ended prematurely|"
+                       "Truncating packet|Read error at pos|Invalid NAL unit size|Error splitting "
+                       "the input into NAL units|Header missing|concealing [0-9]+ (DC|AC|MV) errors"),
+        QRegularExpression::CaseInsensitiveOption);
+    // the headers of the files quote their names, which may hold any words
+    return !text.isEmpty() && !text.at(0).isSpace() && !text.startsWith(QLatin1String("Input #")) &&
+           !text.startsWith(QLatin1String("Output #")) && words.match(text).hasMatch();
+}
+
+// What a failed task shows of the encoder's console text: the records that read like an error or say
+// the source is damaged, from anywhere in it, then what is left of its last records without the
+// banner, the listings of the files and streams, progress, and the encoders' closing statistics.
+QStringList RelevantRecords(const QStringList& telling, const QStringList& tail) {
+    static const QRegularExpression component(QStringLiteral("^\\[[^\\]]+ @ 0x[0-9a-f]+\\] "));
+    const auto noise = [](const QString& record) {
+        if (!IsPlainRecord(record))
+            return true;
+        for (const char* start : {"ffmpeg version ", "Input #", "Output #", "Stream mapping:", "Press [q]"}) {
+            if (record.startsWith(QLatin1String(start)))
+                return true;
+        }
+        // an encoder's or reader's own line is kept only when it tells of a problem
+        return component.match(record).hasMatch() && !ReadsLikeError(record) && !SaysSourceDamaged(record);
+    };
+    QStringList lines;
+    for (const QString& record : telling) {
+        if (!tail.contains(record) && !noise(record))
+            lines << record;
+    }
+    for (const QString& record : tail) {
+        if (!noise(record))
+            lines << record;
+    }
+    lines.removeDuplicates();
+    return lines;
+}
+
 } // namespace
+
+QString DamagedSourceSentence(double seconds) {
+    return QStringLiteral("The source file is damaged or ends early (at %1).")
+        .arg(SecondsToTime(std::round(std::max(0.0, seconds))));
+}
 
 QString FailureReason(const QStringList& records) {
     for (qsizetype i = records.size() - 1; i >= 0; --i)
@@ -146,6 +196,9 @@ struct TaskRun {
     int percent = 0;     // of the task's own clip length
     QStringList tail;
     QString lastError;       // the last record of the whole output that reads like an error
+    QStringList telling;     // the records of the whole output that tell why a task may fail
+    bool converting = false; // the encoder has begun to write the output
+    bool damaged = false;    // the reader of the source said it is damaged or ends early
     QStringList writeErrors; // records saying the output could not be written whole
     OutputNaming::Task naming;
     QStringList arguments; // as the encoder got them
@@ -195,6 +248,7 @@ struct BatchRun::Impl {
     void onChecked(const QString& path, const ProbeResult& result, const QString& error);
     void putInPlace(TaskRun* run);
     void fail(TaskRun* run, const QString& sentence, const QString& reason);
+    QString damagedSentence(const TaskRun* run) const;
     void finish(TaskRun* run, TaskStatus status, const QString& detail, const QString& output);
     void afterTask(bool wasCurrent);
     int computeTotal() const;
@@ -351,6 +405,12 @@ void BatchRun::Impl::onRecord(TaskRun* run, const QString& text) {
         run->tail.removeFirst();
     if (ReadsLikeError(text))
         run->lastError = text.trimmed();
+    if (text.startsWith(QLatin1String("Output #")) || ProgressSeconds(text))
+        run->converting = true;
+    if (run->converting && SaysSourceDamaged(text))
+        run->damaged = true;
+    if ((ReadsLikeError(text) || SaysSourceDamaged(text)) && run->telling.size() < kTailRecords)
+        run->telling << text;
     if (IsOutputWriteError(text) && run->writeErrors.size() < kTailRecords)
         run->writeErrors << text.trimmed();
     if (const auto seconds = ProgressSeconds(text); seconds && *seconds > run->taskTime)
@@ -448,7 +508,8 @@ void BatchRun::Impl::onFinished(TaskRun* raw, EncoderProcess::Outcome outcome, i
         return;
     }
     const QString reason = run->lastError.isEmpty() ? FailureReason(run->tail) : run->lastError;
-    const QString plain = PlainFailureReason(run->tail + QStringList{run->lastError});
+    const QString plain =
+        run->damaged ? damagedSentence(run) : PlainFailureReason(run->tail + QStringList{run->lastError});
     const QString ended = outcome == EncoderProcess::Outcome::Crashed
                               ? QStringLiteral("The encoder crashed.")
                               : QStringLiteral("The encoder ended with exit code %1.").arg(exitCode);
@@ -481,9 +542,10 @@ void BatchRun::Impl::onChecked(const QString& path, const ProbeResult& result, c
         output = run->output;
         outputError.clear();
         run->measuring = false;
-    } else if (FallsShortOnly(expected, result, error)) {
+    } else if (!run->damaged && FallsShortOnly(expected, result, error)) {
         // The header's length may claim more than the source's media holds: measure it before
-        // calling the output short.
+        // calling the output short. A source whose reader said it is damaged or ends early is not
+        // measured: its output is short for that reason, and the task says so.
         run->output = result;
         run->measuring = true;
         checker->probe(run->task.rec.InputFile);
@@ -491,7 +553,8 @@ void BatchRun::Impl::onChecked(const QString& path, const ProbeResult& result, c
     }
     run->checking = false;
     if (const QString problem = OutputProblem(expected, output, outputError); !problem.isEmpty()) {
-        fail(run, problem, problem);
+        // A source that breaks off makes a short output: the cause comes first.
+        fail(run, run->damaged ? damagedSentence(run) : problem, problem);
         return;
     }
     putInPlace(run);
@@ -526,14 +589,20 @@ void BatchRun::Impl::putInPlace(TaskRun* run) {
     fail(run, reason, reason);
 }
 
+QString BatchRun::Impl::damagedSentence(const TaskRun* run) const {
+    // Where in the source the encoder got to: the clip's start plus what it wrote.
+    const double start = run->task.rec.ClipStartSec > 0 ? run->task.rec.ClipStartSec : 0;
+    return DamagedSourceSentence(start + run->taskTime);
+}
+
 void BatchRun::Impl::fail(TaskRun* run, const QString& sentence, const QString& reason) {
     ++failed;
     failures.append({run->task.row, run->task.rec.InputFile,
                      sentence.isEmpty() || sentence == reason
                          ? reason
                          : sentence + QStringLiteral(" (") + reason + u')'});
-    // What it means comes first; the encoder's own lines follow for those who read them.
-    QStringList detail = run->tail;
+    // What it means comes first; the encoder's lines that tell why follow for those who read them.
+    QStringList detail = RelevantRecords(run->telling, run->tail);
     // The line that said why is kept in sight even when later lines pushed it out of the tail.
     if (!reason.isEmpty() && reason != sentence && !detail.contains(reason))
         detail.prepend(reason);

@@ -52,8 +52,12 @@ QString FailureReason(const QStringList& records);
 
 // What an encoder's failure means, in a sentence for someone who never typed an encoder command:
 // the first of the known causes found in records (the console text), or empty when none is known.
-// A failed task shows it above its console tail.
+// A failed task shows it above the encoder's lines that tell why (never its banner or statistics).
 QString PlainFailureReason(const QStringList& records);
+
+// The first sentence of a task whose source broke off or is damaged, given where in the source the
+// encoder got to: "The source file is damaged or ends early (at 00:00:04)." (whole seconds).
+QString DamagedSourceSentence(double seconds);
 
 class BatchRun : public QObject {
     Q_OBJECT

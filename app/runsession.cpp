@@ -34,6 +34,7 @@ struct RunSession::Impl {
     bool engineStarted = false;
     QVector<Incoming> incoming;           // in the order they came, not handed to the engine yet
     QHash<QString, ProbeResult> answered; // what the probes answered here: not asked again
+    QHash<QString, QString> unreadable;   // why the prober could not read a file, by its path
     quint64 generation = 0;
 
     Impl(RunSession* owner, ProbeClient* prober) : q(owner), shared(prober) {}
@@ -43,9 +44,10 @@ struct RunSession::Impl {
             return shared;
         if (!own) {
             own = std::make_unique<ProbeClient>(settings.proberPath);
-            QObject::connect(
-                own.get(), &ProbeClient::probed, q,
-                [this](const QString& path, const ProbeResult& result) { onProbed(path, result); });
+            QObject::connect(own.get(), &ProbeClient::probed, q,
+                             [this](const QString& path, const ProbeResult& result, const QString& error) {
+                                 onProbed(path, result, error);
+                             });
         }
         return own.get();
     }
@@ -59,7 +61,7 @@ struct RunSession::Impl {
             if (prober()->isPending(path)) {
                 entry.waiting = true;
             } else if (entry.task.awaitsProbeFields() && answered.contains(path)) {
-                ApplyProbeResult(entry.task, answered.value(path));
+                ApplyProbeResult(entry.task, answered.value(path), unreadable.value(path));
             } else if (entry.task.awaitsProbeFields()) {
                 entry.waiting = true;
                 prober()->probe(path);
@@ -68,14 +70,15 @@ struct RunSession::Impl {
         }
     }
 
-    void onProbed(const QString& path, const ProbeResult& result) {
+    void onProbed(const QString& path, const ProbeResult& result, const QString& error) {
         answered.insert(path, result);
+        unreadable.insert(path, error);
         if (mode == Mode::Idle)
             return;
         bool changed = false;
         for (Incoming& entry : incoming) {
             if (entry.waiting && entry.task.rec.InputFile == path) {
-                ApplyProbeResult(entry.task, result);
+                ApplyProbeResult(entry.task, result, error);
                 entry.waiting = false;
                 changed = true;
             }
@@ -161,7 +164,9 @@ RunSession::RunSession(ProbeClient* prober, QObject* parent)
     : QObject(parent), d(std::make_unique<Impl>(this, prober)) {
     if (prober)
         connect(prober, &ProbeClient::probed, this,
-                [this](const QString& path, const ProbeResult& result) { d->onProbed(path, result); });
+                [this](const QString& path, const ProbeResult& result, const QString& error) {
+                    d->onProbed(path, result, error);
+                });
     BatchRun* engine = &d->engine;
     connect(engine, &BatchRun::taskStarted, this, &RunSession::taskStarted);
     connect(engine, &BatchRun::currentTaskChanged, this, &RunSession::currentTaskChanged);

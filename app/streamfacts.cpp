@@ -91,6 +91,15 @@ int Number(const QString& s, int low, int high, int unknown) {
     return ok && n >= low && n <= high && Numbers(s, 1) == s ? n : unknown;
 }
 
+// A percent-encoded name, without the control characters and the double quotes that a switch text
+// cannot carry.
+QString Title(const QString& encoded) {
+    QString title = QString::fromUtf8(QByteArray::fromPercentEncoding(encoded.toLatin1()));
+    title.replace(u'"', u'\'');
+    title.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    return title.trimmed().left(256);
+}
+
 // The facts after the language; false when an item is not "key=value".
 bool ReadFacts(const QString& text, StreamFact& fact) {
     for (const QString& item : text.split(u',')) {
@@ -123,6 +132,8 @@ bool ReadFacts(const QString& text, StreamFact& fact) {
             fact.decoder = IsCodecName(value) ? value : QString();
         else if (key == u"frames")
             fact.noFrames = value == u"0";
+        else if (key == u"title")
+            fact.title = Title(value);
     }
     return true;
 }
@@ -143,6 +154,7 @@ QString FactsText(const StreamFact& f) {
     add("ch", f.channels > 0 ? QString::number(f.channels) : QString());
     add("dec", f.decoder);
     add("frames", f.noFrames ? QStringLiteral("0") : QString());
+    add("title", QString::fromLatin1(f.title.toUtf8().toPercentEncoding()));
     return items.join(u',');
 }
 
@@ -254,10 +266,41 @@ QString StreamSwitches(const QString& switches, const QString& profileExt, const
         std::any_of(streams.begin(), streams.end(), [](const StreamFact& f) { return f.type == u'a'; }))
         out += QStringLiteral(" -an");
 
+    // MP4 and MOV hold a track's name as its handler's name, and the encoder does not put a title there.
+    const bool iso = mov || profileExt.compare(QLatin1String(".mp4"), Qt::CaseInsensitive) == 0 ||
+                     profileExt.compare(QLatin1String(".m4v"), Qt::CaseInsensitive) == 0 ||
+                     profileExt.compare(QLatin1String(".3gp"), Qt::CaseInsensitive) == 0;
+    const auto title = [&](const QString& stream, const QString& name) {
+        if (name.isEmpty())
+            return;
+        const QString value = (iso ? QStringLiteral("handler_name=") : QStringLiteral("title=")) + name;
+        const bool blank = value.contains(u' ') || value.contains(u'\t');
+        out += QStringLiteral(" -metadata:s:%1 ").arg(stream) + (blank ? u'"' + value + u'"' : value);
+    };
     const auto language = [&](const QString& stream, const QString& tag) {
         if (mov && !tag.isEmpty() && MovLanguage(tag) != tag)
             out += QStringLiteral(" -metadata:s:%1 language=%2").arg(stream, MovLanguage(tag));
     };
+    const bool noVideo = args.contains(QLatin1String("-vn"));
+    const bool noAudio = args.contains(QLatin1String("-an"));
+    // The picture goes out first where the profile maps it or leaves the choice to the encoder; a lone
+    // sound the encoder picks is the one it can decode.
+    if (!noVideo && (firstVideo || !anyMap)) {
+        for (const StreamFact& f : streams) {
+            if (f.type == u'v' && f.kind == u'-') {
+                title(QStringLiteral("v:0"), f.title);
+                break;
+            }
+        }
+    }
+    if (!noAudio && !anyMap && std::count_if(streams.begin(), streams.end(), [](const StreamFact& f) {
+                                   return f.type == u'a' && f.kind != u'u';
+                               }) == 1) {
+        for (const StreamFact& f : streams) {
+            if (f.type == u'a' && f.kind != u'u')
+                title(QStringLiteral("a:0"), f.title);
+        }
+    }
     int audioIn = 0, audioOut = 0, subtitleIn = 0, subtitleOut = 0;
     for (const StreamFact& f : streams) {
         if (f.type == u'a') {
@@ -265,6 +308,8 @@ QString StreamSwitches(const QString& switches, const QString& profileExt, const
                 out += QStringLiteral(" -map -0:a:%1").arg(audioIn);
             } else if (allAudio) {
                 language(QStringLiteral("a:%1").arg(audioOut), f.language);
+                if (!noAudio)
+                    title(QStringLiteral("a:%1").arg(audioOut), f.title);
                 ++audioOut;
             }
             ++audioIn;
@@ -277,6 +322,7 @@ QString StreamSwitches(const QString& switches, const QString& profileExt, const
                 if (copied)
                     out += QStringLiteral(" -c:s:%1 copy").arg(subtitleOut);
                 language(QStringLiteral("s:%1").arg(subtitleOut), f.language);
+                title(QStringLiteral("s:%1").arg(subtitleOut), f.title);
                 ++subtitleOut;
             } else {
                 out += QStringLiteral(" -map -0:s:%1").arg(subtitleIn);

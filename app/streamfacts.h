@@ -3,7 +3,8 @@
 // task adds for them when its profile keeps every track: a bitmap subtitle cannot be turned into a
 // text one, so it is copied where the container carries it and left out elsewhere; a subtitle the
 // encoder cannot decode is left out; MOV gets each language in the one of its two written forms
-// that MOV can store. Without facts (a file not probed) nothing is added.
+// that MOV can store; the tracks keep their names (MP4 and MOV hold a track's name as its handler's
+// name). Without facts (a file not probed) nothing is added.
 
 #include <QString>
 #include <QVector>
@@ -29,6 +30,7 @@ struct StreamFact {
     QString decoder = {};   // a stream of a codec the file's reader does not know: the decoder that
                             // reads it when named before the input (InputSwitches), e.g. "subrip"
     bool noFrames = false;  // the file holds no frame at all, only its headers
+    QString title = {};     // the track's name ("Commentaire"), empty when none
 
     bool operator==(const StreamFact&) const = default;
     bool isHdr() const { return transfer == u"smpte2084" || transfer == u"arib-std-b67"; }
@@ -36,9 +38,9 @@ struct StreamFact {
 
 // The prober's text: one "<type>:<kind>:<codec>:<language>[:<facts>]" per stream, in the file's
 // order, separated by blanks, facts being "key=value" items joined by commas (trc, pri, mat, bits,
-// md, cll, dovi, ch, dec, frames; keys of later builds are passed over). A text with an item that does not
-// read so gives no facts at all: the places of the others would be uncertain. A codec, language or
-// fact whose value does not read so is left unknown.
+// md, cll, dovi, ch, dec, frames, title; title percent-encoded; keys of later builds are passed over). A text
+// with an item that does not read so gives no facts at all: the places of the others would be uncertain. A
+// codec, language or fact whose value does not read so is left unknown.
 QVector<StreamFact> ParseStreamFacts(const QString& text);
 QString StreamFactsText(const QVector<StreamFact>& facts);
 

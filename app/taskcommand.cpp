@@ -3,6 +3,8 @@
 #include "app/encoderprocess.h"
 #include "app/tasktext.h"
 
+#include <QRegularExpression>
+
 ltvItemData NewTaskRecord(const QString& inputFile, const QString& lengthText, const QString& sizeText,
                           const QString& profileExt) {
     ltvItemData rec;
@@ -41,7 +43,28 @@ void ComputeSeconds(ltvItemData& rec) {
     rec.ClipEndSec = TimeToSeconds(rec.ClipEndText);
 }
 
-void ApplyProbeResult(Task& task, const ProbeResult& result) {
+QString UnreadableSourceTip(const QString& error) {
+    static const QStringList kProbersOwn{QStringLiteral("the prober cannot be started"),
+                                         QStringLiteral("reading this file took too long"),
+                                         QStringLiteral("the prober gave an answer that does not fit")};
+    if (error.isEmpty() || kProbersOwn.contains(error))
+        return {};
+    // what the file's reader says of a file that is there but is no video it can read
+    static const QRegularExpression damaged(
+        QStringLiteral("Invalid data|not found|could not find codec parameters|End of file|reading stopped"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (damaged.match(error).hasMatch())
+        return QStringLiteral("The source cannot be read: it is damaged, incomplete, or not a video (%1).")
+            .arg(error);
+    return QStringLiteral("The source cannot be read (%1).").arg(error);
+}
+
+void ApplyProbeResult(Task& task, const ProbeResult& result, const QString& error) {
+    if (const QString tip = UnreadableSourceTip(error);
+        !tip.isEmpty() && task.status() == TaskStatus::Ready) {
+        task.setStatus(TaskStatus::Failed);
+        task.statusTip = tip;
+    }
     task.streams = result.StreamsText;
     if (task.awaitsProbeFields()) {
         ltvItemData& rec = task.rec;

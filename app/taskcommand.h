@@ -22,8 +22,14 @@ void ComputeSeconds(ltvItemData& rec);
 
 // What a probe result changes in a task: the stream facts always; the length, size and clip range
 // only while the task awaits them (a task restored with its fields keeps them and the clip the user
-// chose). The seconds fields follow the texts.
-void ApplyProbeResult(Task& task, const ProbeResult& result);
+// chose). The seconds fields follow the texts. A source the prober could not read (error says why) is
+// marked "Failed" at once, with the reason as its status tip, unless it was converted already; a
+// probe that failed for reasons of its own (a prober missing or too slow) marks nothing.
+void ApplyProbeResult(Task& task, const ProbeResult& result, const QString& error = QString());
+
+// The status tip of a source the prober could not read for this reason; empty when the reason is the
+// prober's own and says nothing about the file.
+QString UnreadableSourceTip(const QString& error);
 
 // The encoder's arguments for a task, without the program: "-y"; the switches that concern how the
 // input is read (inputSwitches, e.g. a decoder named for one of its tracks); the clip start ("-ss"

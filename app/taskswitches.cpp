@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 // The layouts Opus's surround mapping takes, largest first (the encoder's names: "5.1" has its
@@ -109,6 +111,10 @@ QString MasterDisplay(const QString& numbers) {
         .arg(n[9]);
 }
 
+bool IsExt(const QString& profileExt, const QStringList& exts) {
+    return exts.contains(profileExt.toLower());
+}
+
 void FitPicture(Args& args, const QString& profileExt, const QVector<StreamFact>& facts) {
     const QString codec = args.value(kVideoCodec);
     if (codec.isEmpty() || args.has(QStringLiteral("-vn")))
@@ -142,13 +148,80 @@ void FitPicture(Args& args, const QString& profileExt, const QVector<StreamFact>
         args.add(tags);
 }
 
-void FitSound(Args& args) {
-    if (args.value(kAudioCodec) != u"libopus" || args.has(QStringLiteral("-an")))
+// A phone films at the rate the light allows; these containers store each frame's own time, so the
+// frames go out as they came instead of being doubled up to a constant rate. A rate the profile sets
+// is kept.
+QString FrameTiming(const Args& args, const QString& profileExt, const QVector<StreamFact>& facts) {
+    if (args.value(kVideoCodec).isEmpty() || args.has(QStringLiteral("-vn")) || !Picture(facts) ||
+        !IsExt(profileExt, {".mp4", ".mkv", ".mov", ".webm"}) || args.last({"-r"}) >= 0 ||
+        args.last({"-fps_mode", "-vsync"}) >= 0)
+        return {};
+    return QStringLiteral(" -fps_mode vfr");
+}
+
+// "128k" as 128000, "1.5M" as 1500000; 0 when the text is no bit rate.
+qint64 BitRate(const QString& text) {
+    static const QRegularExpression rate(QStringLiteral("^([0-9]+(?:\\.[0-9]+)?)([kKM]?)$"));
+    const QRegularExpressionMatch m = rate.match(text);
+    if (!m.hasMatch())
+        return 0;
+    const double unit = m.captured(2) == u"M" ? 1e6 : m.captured(2).isEmpty() ? 1 : 1e3;
+    return qint64(m.captured(1).toDouble() * unit);
+}
+
+// The bit rate for sound of this many channels, given the profile's figure for two. The smallest
+// rates keep 5.1 from sounding worse than stereo at the same choice.
+qint64 SurroundRate(const QString& codec, qint64 stereoRate, int channels) {
+    qint64 rate = stereoRate * channels / 2;
+    if (codec == u"aac")
+        rate = std::max(rate, qint64(320000) * channels / 6);
+    else if (codec == u"libopus")
+        rate = std::max(rate, qint64(256000) * channels / 6);
+    return rate / 1000 * 1000;
+}
+
+// The channels the encoder makes of a source track of this many: Opus's layouts reach eight.
+int OutputChannels(const QString& codec, int channels) {
+    return codec == u"libopus" ? std::min(channels, 8) : channels;
+}
+
+void FitSound(Args& args, const QString& switches, const QVector<StreamFact>& facts) {
+    const QString codec = args.value(kAudioCodec);
+    if (codec.isEmpty() || args.has(QStringLiteral("-an")))
         return;
     const QString channels = args.value({"-ac"});
-    if (channels == u"1" || channels == u"2")
+    const bool downMixed = channels == u"1" || channels == u"2";
+    if (codec == u"libopus" && !downMixed)
+        args.joinFilter(kAudioFilter, kOpusLayouts, false);
+
+    // A bit rate chosen in the profile is one for stereo; surround sound gets one by its channels.
+    static const QStringList kSurroundCodecs{"aac", "libopus", "libvorbis"};
+    const qint64 stereoRate = BitRate(args.value({"-b:a", "-ab"}));
+    if (downMixed || stereoRate <= 0 || !kSurroundCodecs.contains(codec))
         return;
-    args.joinFilter(kAudioFilter, kOpusLayouts, false);
+    const int forced = channels.toInt();
+    QVector<int> tracks; // the channels of each sound the encoder decodes, in the file's order
+    for (const StreamFact& f : facts) {
+        if (f.type == u'a' && f.kind != u'u')
+            tracks << (forced > 2 ? forced : OutputChannels(codec, f.channels));
+    }
+    const QStringList profileArgs = EncoderProcess::splitSwitches(switches);
+    bool mapsAll = false;
+    for (qsizetype i = 0; i + 1 < profileArgs.size(); ++i)
+        mapsAll = mapsAll || (profileArgs[i] == u"-map" && profileArgs[i + 1] == u"0:a?");
+    if (mapsAll) {
+        // every track goes out, each at the rate of its own channels
+        for (qsizetype i = 0; i < tracks.size(); ++i) {
+            if (tracks[i] > 2)
+                args.add({QStringLiteral("-b:a:%1").arg(i),
+                          QString::number(SurroundRate(codec, stereoRate, tracks[i]))});
+        }
+    } else if (!tracks.isEmpty()) {
+        // the encoder picks one track, most often the one of most channels
+        const int most = *std::max_element(tracks.begin(), tracks.end());
+        if (most > 2)
+            args.add({QStringLiteral("-b:a"), QString::number(SurroundRate(codec, stereoRate, most))});
+    }
 }
 
 } // namespace
@@ -190,6 +263,7 @@ QString TaskSwitches(const QString& switches, const QString& profileExt, const Q
         args.removeOption(QStringLiteral("-crf"));
     const QVector<StreamFact> streams = ParseStreamFacts(facts);
     FitPicture(args, profileExt, streams);
-    FitSound(args);
-    return args.text(switches) + StreamSwitches(switches, profileExt, facts, inputDecoders);
+    FitSound(args, switches, streams);
+    return args.text(switches) + StreamSwitches(switches, profileExt, facts, inputDecoders) +
+           FrameTiming(args, profileExt, streams);
 }

@@ -8,6 +8,11 @@
 // - SVT-AV1 takes no picture smaller than 64x64: a smaller one is padded to that.
 // - Opus takes surround sound only in the channel orders of its surround mapping, so the sound is
 //   brought into the nearest of those (5.1 with side speakers becomes 5.1 with back speakers).
+// - A sound bit rate chosen in the profile is a figure for stereo: sound of more channels (AAC, Opus,
+//   Vorbis) gets that figure times half its channels, and for AAC and Opus no less than 320 and
+//   256 kb/s for 5.1, in proportion for other counts (per track where the profile keeps every one).
+// - MP4, MKV, MOV and WebM store each frame's own time: the frames keep their timing (a variable
+//   frame rate stays variable) unless the profile sets a frame rate.
 // - A bit rate chosen in the profile asks for a size, not a quality: a constant quality ("-crf")
 //   of the same profile gives way to it.
 // - The tracks, as StreamSwitches adds them.

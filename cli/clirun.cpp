@@ -173,6 +173,9 @@ void CliRun::onProbed(QVector<BatchTask> tasks) {
         return;
     }
     for (BatchTask& task : tasks) {
+        // Said as soon as it is known; the conversion then fails with the encoder's own words.
+        if (task.status() == TaskStatus::Failed && !task.statusTip.isEmpty())
+            PrintError(QStringLiteral("%1: %2").arg(task.rec.InputFile, task.statusTip));
         // A source whose length could not be read fails when it is converted, which says why.
         if (!(task.rec.LengthSec > 0))
             continue;

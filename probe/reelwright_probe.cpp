@@ -23,8 +23,9 @@
 // luminance in 1/10000 cd/m2, all joined by "/"), cll (content light level: largest/frame average),
 // dovi (the Dolby Vision profile); for audio ch (channels); for a stream of a codec the demuxer does
 // not know but a decoder reads, dec (the decoder to name before the input, "subrip"); for every
-// stream frames=0 when the file holds no frame at all. The mastering and light levels come from the
-// container or, for a PQ or HLG stream, from its first decoded frame.
+// stream title (its name, "Commentaire", percent-encoded: every byte but letters, digits and "-._~"
+// as "%" and two upper-case hex digits) and frames=0 when the file holds no frame at all. The mastering and
+// light levels come from the container or, for a PQ or HLG stream, from its first decoded frame.
 //
 // The prober ends when its standard input closes and when the program that started it dies. It
 // never opens anything but a regular file, so a pipe or a device named like a video cannot hold it.
@@ -326,6 +327,39 @@ void AddFact(std::string& facts, const char* key, const std::string& value) {
     facts += value;
 }
 
+// A stream's name: its title, else (MP4 and MOV keep names there) a handler name that is not one of
+// the generic ones muxers write.
+std::string Title(const AVDictionary* metadata) {
+    if (const AVDictionaryEntry* title = av_dict_get(metadata, "title", nullptr, 0); title && *title->value)
+        return title->value;
+    const AVDictionaryEntry* handler = av_dict_get(metadata, "handler_name", nullptr, 0);
+    if (!handler || !*handler->value)
+        return {};
+    const std::string name = handler->value;
+    for (const char* generic :
+         {"Handler", "Handle", "Core Media", "GPAC", "Mainconcept", "Apple ", "L-SMASH"}) {
+        if (name.find(generic) != std::string::npos)
+            return {};
+    }
+    return name;
+}
+
+std::string PercentEncoded(const std::string& text) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : text) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
 std::string Named(const char* name) {
     return name ? std::string(name) : std::string();
 }
@@ -392,6 +426,8 @@ std::string Streams(AVFormatContext* ic, const std::vector<std::string>& unknown
             facts = VideoFacts(st, levels[i]);
         else if (type == 'a' && par->ch_layout.nb_channels > 0)
             AddFact(facts, "ch", std::to_string(par->ch_layout.nb_channels));
+        if (type == 'v' || type == 'a' || type == 's')
+            AddFact(facts, "title", PercentEncoded(Title(st->metadata)));
         if (empty)
             AddFact(facts, "frames", "0");
         if (!facts.empty())

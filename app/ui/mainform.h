@@ -324,7 +324,7 @@ private:
     bool ltvTaskKeyDown(int key); // true when handled
     // Probing (mainform_probing.cpp).
     void CreateProber();
-    void onProbed(const QString& path, const ProbeResult& result);
+    void onProbed(const QString& path, const ProbeResult& result, const QString& error);
     // The row has none of the fields a probe fills (its probe has not answered yet).
     bool RowAwaitsProbeFields(int row) const;
     // Run wiring (mainform_run.cpp).

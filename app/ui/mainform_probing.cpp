@@ -23,7 +23,9 @@ void TMainForm::CreateProber() {
     ProberPath = AppDir + QStringLiteral("reelwright-probe");
     probeClient_ = new ProbeClient(ProberPath, this);
     connect(probeClient_, &ProbeClient::probed, this,
-            [this](const QString& path, const ProbeResult& result) { onProbed(path, result); });
+            [this](const QString& path, const ProbeResult& result, const QString& error) {
+                onProbed(path, result, error);
+            });
     if (!QFileInfo(ProberPath).isExecutable())
         desktop_->message(this,
                           QStringLiteral("The prober %1 is missing, so the length and size of added files "
@@ -32,7 +34,7 @@ void TMainForm::CreateProber() {
                           ProductName, Desktop::Icon::Warning);
 }
 
-void TMainForm::onProbed(const QString& path, const ProbeResult& result) {
+void TMainForm::onProbed(const QString& path, const ProbeResult& result, const QString& error) {
     // Found by path: the row may have moved, or be gone, since the file was added.
     const int row = taskModel_->findCaption(path);
     if (row < 0)
@@ -41,7 +43,8 @@ void TMainForm::onProbed(const QString& path, const ProbeResult& result) {
     // only for its stream facts.
     Task task = taskModel_->task(row);
     const bool awaited = task.awaitsProbeFields();
-    ApplyProbeResult(task, result);
+    // A file the prober cannot read says so now, not only when it is converted.
+    ApplyProbeResult(task, result, error);
     taskModel_->setTask(row, task);
     if (awaited && gridTask_ == path) {
         const OutputGridValues values = OutputGridFor(task.rec, ProfileExt);

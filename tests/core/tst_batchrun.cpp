@@ -140,6 +140,8 @@ private slots:
     void realEncoderBatch_data();
     void realEncoderBatch();
     void realEncoderCorruptInput();
+    void realEncoderDamagedSource_data();
+    void realEncoderDamagedSource();
 
 private:
     QString src(const QString& name) const { return dir_->path() + QStringLiteral("/src/") + name; }
@@ -1029,6 +1031,52 @@ void TestBatchRun::realEncoderCorruptInput() {
     QCOMPARE(rec.status.value(1), TaskStatus::Complete);
     QCOMPARE(outputFiles(), QStringList({"fine.mp4"}));
     QVERIFY(Playable(out("fine.mp4")));
+}
+
+// A source that breaks off, and one that is no video at all: the first sentence names the cause,
+// and the encoder's lines that follow are the telling ones, never its banner or its statistics.
+void TestBatchRun::realEncoderDamagedSource_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("first"); // a pattern for the first line
+    QTest::newRow("cut in half") << "truncated.mp4"
+                                 << "^The source file is damaged or ends early \\(at 00:00:0[345]\\)\\.$";
+    QTest::newRow("random bytes")
+        << "random.mp4"
+        << "^The source cannot be read: it is damaged, incomplete, or not a video\\.$";
+}
+
+void TestBatchRun::realEncoderDamagedSource() {
+    QFETCH(QString, name);
+    QFETCH(QString, first);
+    TestProgramDir program(QStringLiteral(RW_FFMPEG), false);
+    QVERIFY(program.isValid());
+    // eight seconds with the index first, of which only the first half arrived
+    const QString whole = MakeClip(dir_->path(), "whole.mp4", 8, {"-movflags", "+faststart"});
+    QVERIFY(!whole.isEmpty());
+    const QByteArray bytes = ReadBytes(whole);
+    Touch(src("truncated.mp4"), bytes.left(bytes.size() / 2));
+    QByteArray noise;
+    for (int i = 0; i < 20000; ++i)
+        noise += char((i * 7919 + i / 13) % 251);
+    Touch(src("random.mp4"), noise);
+
+    BatchSettings s = settings(program.encoderPath());
+    s.switches = QStringLiteral(" -c:v libx264 -preset ultrafast -c:a aac");
+    s.proberPath = QStringLiteral(RW_PROBER); // the output is read back for real: it ends early
+    BatchRun run;
+    Recorder rec;
+    rec.attach(run);
+    run.start(s, {task(0, name, "out", 8)});
+    QTRY_COMPARE_WITH_TIMEOUT(rec.finishes, 1, 60000);
+
+    QCOMPARE(rec.status.value(0), TaskStatus::Failed);
+    const QString tip = rec.tail.value(0);
+    QVERIFY2(QRegularExpression(first).match(tip.section(u'\n', 0, 0)).hasMatch(), qPrintable(tip));
+    QVERIFY2(tip.count(u'\n') >= 1, qPrintable(tip)); // the encoder's own words follow
+    for (const char* noise : {"ffmpeg version", "configuration:", "libavutil", "Qavg",
+                              "frame I:", "kb/s:", "Stream mapping", "Press [q]", "Input #", "frame="})
+        QVERIFY2(!tip.contains(QLatin1String(noise)), qPrintable(tip));
+    QVERIFY(outputFiles().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestBatchRun)

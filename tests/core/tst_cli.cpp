@@ -479,6 +479,12 @@ private slots:
         QVERIFY(plain.out.startsWith("Failed: clips/broken.mpg\nComplete: clips/a.mp4\n"));
         QVERIFY(!plain.out.contains(u'\r'));
         QVERIFY(plain.err.contains("Invalid data"));
+
+        // Known from the probe alone: a dry run, which converts nothing, says it too.
+        const CliResult dry = run({"-p", kProfile, "-o", "out", "--dry-run", "clips/broken.mpg"});
+        QVERIFY2(dry.err.contains(
+                     "broken.mpg: The source cannot be read: it is damaged, incomplete, or not a video"),
+                 qPrintable(dry.err));
     }
 
     // A ripped disc's picture subtitles cannot go into MP4: the run leaves them out and completes,

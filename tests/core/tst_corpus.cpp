@@ -7,6 +7,7 @@
 #include "app/encoderprocess.h"
 #include "app/probeclient.h"
 #include "app/streamfacts.h"
+#include "app/taskswitches.h"
 #include "app/tasktext.h"
 #include "profiles/profile.h"
 #include "profiles/switches.h"
@@ -31,6 +32,53 @@ struct Grids {
     std::array<ValueListModel*, 3> all() { return {&video, &audio, &advanced}; }
     std::array<const ValueListModel*, 3> shown() const { return {&video, &audio, &advanced}; }
 };
+
+// Runs the real encoder with args (the output last); false when it fails.
+bool Encode(const QStringList& args) {
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.start(QStringLiteral(RW_FFMPEG), QStringList{"-v", "error", "-y"} + args);
+    const bool done = ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
+                      ffmpeg.exitCode() == 0;
+    if (!done)
+        qWarning("%s", ffmpeg.readAll().constData());
+    return done;
+}
+
+// One ffprobe entry of the streams select picks ("stream=nb_read_frames"), one line per stream.
+QString Probed(const QString& path, const QString& select, const QString& entry, bool countFrames = false) {
+    QProcess probe;
+    probe.setStandardInputFile(QProcess::nullDevice());
+    QStringList args{"-v", "error", "-select_streams", select, "-show_entries", entry, "-of", "csv=p=0"};
+    if (countFrames)
+        args.prepend("-count_frames");
+    probe.start(QStringLiteral(RW_FFPROBE), args << path);
+    if (!probe.waitForFinished(120000))
+        return {};
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+}
+
+// What the real prober tells of a file's streams.
+QString StreamsOf(const QString& path) {
+    ProbeClient prober(QStringLiteral(RW_PROBER));
+    QSignalSpy idle(&prober, &ProbeClient::idle);
+    QString streams;
+    QObject::connect(&prober, &ProbeClient::probed, &prober,
+                     [&streams](const QString&, const ProbeResult& result) { streams = result.StreamsText; });
+    prober.probe(path);
+    if (!idle.wait(60000))
+        qWarning("no answer of the prober for %s", qPrintable(path));
+    return streams;
+}
+
+// The bytes of all packets of the first sound track.
+qint64 SoundBytes(const QString& path) {
+    qint64 sum = 0;
+    for (const QString& size : Probed(path, "a:0", "packet=size").split(u'\n'))
+        sum += size.toLongLong();
+    return sum;
+}
 
 // What one task of a run ended with.
 struct Outcome {
@@ -593,6 +641,179 @@ private slots:
             ProbeFacts(QDir(outDir).filePath(QFileInfo(src.path).completeBaseName() + ext));
         QCOMPARE(facts.codecsOf("audio"), QStringLiteral("opus"));
         QTEST(facts.channels, "channels");
+    }
+    // A variable frame rate stays variable where the container stores each frame's time: as many
+    // frames come out as went in; a rate the profile sets makes a constant one.
+    void framesKeepTheirTiming_data() {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("rate"); // the "Frame Rate" choice, empty for the profile's own
+        QTest::addColumn<int>("frames");   // -1: as many as the source has
+        QTest::newRow("MP4") << "MP4 - H.264 AAC.cvp"
+                             << "" << -1;
+        QTest::newRow("MOV") << "MOV - H.264 AAC.cvp"
+                             << "" << -1;
+        QTest::newRow("MKV") << "MKV - H.264 AAC.cvp"
+                             << "" << -1;
+        QTest::newRow("WebM") << "WebM - VP9 Opus.cvp"
+                              << "" << -1;
+        QTest::newRow("MP4 at 25 frames a second") << "MP4 - H.264 AAC.cvp"
+                                                   << "25" << 50;
+    }
+    void framesKeepTheirTiming() {
+        QFETCH(QString, profile);
+        QFETCH(QString, rate);
+        QFETCH(int, frames);
+        QString ext;
+        const QString switches = SwitchesOf(profile, &ext, rate.isEmpty() ? QString() : "Frame Rate", rate);
+        const QString outDir = tmp_.filePath("vfr-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY(QDir().mkpath(outDir));
+        const CorpusFile& src = file("variable frame rate");
+        const QMap<int, Outcome> got = RunBatch(switches, ext, outDir, {TaskFor(0, src)});
+        QVERIFY2(got.value(0).status == kStatusComplete, qPrintable(switches + "\n" + got.value(0).toolTip));
+        const int in = Probed(src.path, "v:0", "stream=nb_read_frames", true).toInt();
+        QVERIFY(in > 10 && in < 40); // the source is variable: fewer than its 50 at 25 a second
+        const int out =
+            Probed(QDir(outDir).filePath("vfr" + ext), "v:0", "stream=nb_read_frames", true).toInt();
+        if (frames < 0)
+            QCOMPARE(out, in);
+        else // a constant rate over two seconds, give or take the last frame's length
+            QVERIFY2(qAbs(out - frames) <= 1, qPrintable(QString::number(out)));
+    }
+
+    // The profile's sound bit rate is a figure for stereo: six channels get far more bits than a
+    // stereo track at that figure would.
+    void surroundGetsItsBitRate_data() {
+        QTest::addColumn<QString>("profile");
+        QTest::newRow("MP4 AAC") << "MP4 - H.264 AAC.cvp";
+        QTest::newRow("WebM Opus") << "WebM - VP9 Opus.cvp";
+    }
+    void surroundGetsItsBitRate() {
+        QFETCH(QString, profile);
+        const QString src = tmp_.filePath("noise51.mkv");
+        if (!QFileInfo::exists(src))
+            QVERIFY(Encode({"-f", "lavfi", "-i", "testsrc=size=160x90:rate=25", "-f", "lavfi", "-i",
+                            "anoisesrc=color=white:amplitude=0.5:sample_rate=48000", "-t", "2", "-af",
+                            "aformat=channel_layouts=5.1", "-c:v", "libx264", "-preset", "ultrafast", "-c:a",
+                            "flac", src}));
+        CorpusFile noise;
+        noise.path = src;
+        noise.seconds = 2;
+        gStreams[src] = StreamsOf(src);
+        QVERIFY2(gStreams[src].contains("ch=6"), qPrintable(gStreams[src]));
+
+        QString ext;
+        const QString switches = SwitchesOf(profile, &ext);
+        const QString outDir =
+            tmp_.filePath("surround-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY(QDir().mkpath(outDir));
+        const QMap<int, Outcome> got = RunBatch(switches, ext, outDir, {TaskFor(0, noise)});
+        QVERIFY2(got.value(0).status == kStatusComplete, qPrintable(switches + "\n" + got.value(0).toolTip));
+        const QString out = QDir(outDir).filePath("noise51" + ext);
+        QCOMPARE(Probed(out, "a:0", "stream=channels"), QStringLiteral("6"));
+        // the same sound at the profile's stereo figure, as a task that knew nothing of the source
+        const QString stereoFigure = QDir(outDir).filePath("figure" + ext);
+        QVERIFY(Encode(QStringList{"-i", src} +
+                       EncoderProcess::splitSwitches(TaskSwitches(switches, ext, {})) +
+                       QStringList{"-ac", "6", stereoFigure}));
+        const qint64 fitted = SoundBytes(out), plain = SoundBytes(stereoFigure);
+        QVERIFY2(fitted > 1.8 * plain,
+                 qPrintable(QStringLiteral("%1 bytes, %2 at the stereo figure").arg(fitted).arg(plain)));
+        if (ext == ".mp4") // MP4 states the rate: the AAC encoder's highest for this sound, over 250 kb/s
+            QVERIFY2(Probed(out, "a:0", "stream=bit_rate").toInt() > 250000,
+                     qPrintable(Probed(out, "a:0", "stream=bit_rate")));
+    }
+
+    // Track names and languages come through in every container that holds them: MKV and WebM as
+    // titles, MP4 and MOV as the names of the tracks' handlers; from an MP4's handler names too.
+    void trackNamesKept_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("streams");
+        QTest::addColumn<QString>("tag"); // where the output keeps a name
+        QTest::newRow("MKV into MP4") << "titled.mkv"
+                                      << "MP4 - H.264 AAC.cvp"
+                                      << ""
+                                      << "handler_name";
+        QTest::newRow("MKV into MOV") << "titled.mkv"
+                                      << "MOV - H.264 AAC.cvp"
+                                      << ""
+                                      << "handler_name";
+        QTest::newRow("MKV into MKV") << "titled.mkv"
+                                      << "MKV - H.264 AAC.cvp"
+                                      << ""
+                                      << "title";
+        QTest::newRow("MKV into WebM") << "titled.mkv"
+                                       << "WebM - VP9 Opus.cvp"
+                                       << "All audio and subtitles"
+                                       << "title";
+        QTest::newRow("MP4 into MKV") << "titled.mp4"
+                                      << "MKV - H.264 AAC.cvp"
+                                      << ""
+                                      << "title";
+    }
+    void trackNamesKept() {
+        QFETCH(QString, source);
+        QFETCH(QString, profile);
+        QFETCH(QString, streams);
+        QFETCH(QString, tag);
+        const QString src = tmp_.filePath(source);
+        if (!QFileInfo::exists(src)) {
+            const QString name = source.endsWith(".mp4") ? "handler_name" : "title";
+            QVERIFY(Encode({"-f",
+                            "lavfi",
+                            "-i",
+                            "testsrc=size=160x90:rate=25",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "sine=frequency=440",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "sine=frequency=660",
+                            "-t",
+                            "1",
+                            "-map",
+                            "0:v",
+                            "-map",
+                            "1:a",
+                            "-map",
+                            "2:a",
+                            "-c:v",
+                            "libx264",
+                            "-preset",
+                            "ultrafast",
+                            "-c:a",
+                            "aac",
+                            "-metadata:s:v:0",
+                            name + "=Picture",
+                            "-metadata:s:a:0",
+                            name + "=English",
+                            "-metadata:s:a:0",
+                            "language=eng",
+                            "-metadata:s:a:1",
+                            name + QString::fromUtf8("=Commentaire du réalisateur"),
+                            "-metadata:s:a:1",
+                            "language=fra",
+                            src}));
+            gStreams[src] = StreamsOf(src);
+        }
+        CorpusFile titled;
+        titled.path = src;
+        titled.seconds = 1;
+        QString ext;
+        const QString switches =
+            SwitchesOf(profile, &ext, streams.isEmpty() ? QString() : "Streams", streams);
+        const QString outDir = tmp_.filePath("names-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY(QDir().mkpath(outDir));
+        const QMap<int, Outcome> got = RunBatch(switches, ext, outDir, {TaskFor(0, titled)});
+        QVERIFY2(got.value(0).status == kStatusComplete, qPrintable(switches + "\n" + got.value(0).toolTip));
+        const QString out = QDir(outDir).filePath(QFileInfo(src).completeBaseName() + ext);
+        QCOMPARE(Probed(out, "a", "stream_tags=" + tag),
+                 QString::fromUtf8("English\nCommentaire du réalisateur"));
+        QCOMPARE(SameForm(Probed(out, "a", "stream_tags=language").replace('\n', ' ')),
+                 QStringLiteral("eng fra"));
+        QCOMPARE(Probed(out, "v:0", "stream_tags=" + tag), QStringLiteral("Picture"));
     }
 };
 

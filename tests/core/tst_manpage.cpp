@@ -123,7 +123,7 @@ private slots:
         QFile source(QStringLiteral(RW_SOURCE_DIR "/cli/clireport.cpp"));
         QVERIFY2(source.open(QIODevice::ReadOnly), qPrintable(source.errorString()));
         const QString code = QString::fromUtf8(source.readAll());
-        QFile file(QStringLiteral(RW_SOURCE_DIR "/") + kPage);
+        QFile file(QStringLiteral(RW_SOURCE_DIR "/data/man/reelwright-cli.1.in"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString page = QString::fromUtf8(file.readAll()).replace(QLatin1String("\\-"), QLatin1String("-"));
         static const QRegularExpression event(QStringLiteral("\\{\\s*\"event\",([^}]*)\\}"));
@@ -138,7 +138,7 @@ private slots:
             const QRegularExpression onPage(QStringLiteral("^\\.BR? %1\\b").arg(QRegularExpression::escape(e)),
                                             QRegularExpression::MultilineOption);
             QVERIFY2(onPage.match(page).hasMatch(),
-                     qPrintable(QStringLiteral("the JSON event %1 is missing from %2").arg(e, kPage)));
+                     qPrintable(QStringLiteral("the JSON event %1 is missing from %2").arg(e, QStringLiteral("reelwright-cli.1"))));
         }
     }
 

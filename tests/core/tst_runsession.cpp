@@ -139,7 +139,9 @@ class TestRunSession : public QObject {
     }
 
     QString commandFor(const QString& source, const QString& target) const {
-        return CommandText(QStringLiteral(RW_FAKE_ENCODER), {"-y", "-i", source, "-vcodec", "mpeg4", target});
+        // the stand-in prober reports a picture, so its frames keep their own timing in MP4
+        return CommandText(QStringLiteral(RW_FAKE_ENCODER),
+                           {"-y", "-i", source, "-vcodec", "mpeg4", "-fps_mode", "vfr", target});
     }
 
 private slots:

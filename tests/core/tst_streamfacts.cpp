@@ -1,5 +1,6 @@
 // The switches a task adds for its source's tracks, and the rest of what a task fits to its source:
-// HDR into 8 bits, square pixels for GIF, surround sound for Opus, a bit rate over a quality.
+// HDR into 8 bits, square pixels for GIF, surround sound for Opus and its bit rate, a bit rate over a
+// quality, the frames' own timing, the tracks' names.
 
 #include "app/streamfacts.h"
 #include "app/taskswitches.h"
@@ -11,7 +12,9 @@ namespace {
 const QString kAllMp4 = QStringLiteral(" -map 0:v:0? -map 0:a? -map 0:s? -c:s mov_text");
 const QString kAllMkv = QStringLiteral(" -map 0:v:0? -map 0:a? -map 0:s? -c:s ass -map 0:t?");
 const QString kAudioOnlyMaps = QStringLiteral(" -map 0:v:0? -map 0:a?");
-const QString kFirst = QStringLiteral(" -vcodec libx264 -acodec aac");
+// with a frame rate of its own, so that the picture's timing is left as the profile says
+const QString kFirst = QStringLiteral(" -vcodec libx264 -acodec aac -r 25");
+const QString kVfr = QStringLiteral(" -fps_mode vfr");
 
 } // namespace
 
@@ -57,6 +60,21 @@ private slots:
         QTest::newRow("the encoder's own pick with one decodable sound") << kFirst << ".mp4"
                                                                          << "v:-:h264: a:u:none: a:-:aac:"
                                                                          << "";
+        // MP4 and MOV keep a track's name as its handler's name, where the encoder does not put it.
+        QTest::newRow("MP4: names as handler names, counted as output tracks")
+            << kAllMp4 << ".mp4"
+            << "v:-:h264::title=Picture a:-:aac:eng:title=English a:u:none::title=Lost "
+               "a:-:aac:fra:title=Commentaire%20audio s:t:subrip:fre:title=Forc%C3%A9s"
+            << " -metadata:s:v:0 handler_name=Picture -metadata:s:a:0 handler_name=English -map -0:a:1 "
+               "-metadata:s:a:1 \"handler_name=Commentaire audio\" -metadata:s:s:0 handler_name=Forcés";
+        QTest::newRow("MKV: names as titles, a double quote made single")
+            << kAllMkv << ".mkv"
+            << "a:-:aac::title=Director%22s%20cut"
+            << " -metadata:s:a:0 \"title=Director's cut\"";
+        QTest::newRow("the encoder's own pick: the picture's name and the lone sound's")
+            << kFirst << ".mov"
+            << "v:-:h264::title=A a:u:none::title=B a:-:aac::title=C"
+            << " -metadata:s:v:0 handler_name=A -metadata:s:a:0 handler_name=C";
         // The places of the other tracks would be uncertain.
         for (const char* item : {"s:b:dvd_subtitle", "s:q:x:eng", "S:b:dvd_subtitle:deu", "garbage"})
             QTest::newRow(qPrintable(QStringLiteral("facts with \"%1\" are unknown").arg(item)))
@@ -158,14 +176,15 @@ private slots:
                                           "cll=1000/400 a:-:eac3::ch=6");
         const QString hlg = QStringLiteral("v:-:hevc::trc=arib-std-b67,pri=bt2020,mat=bt2020nc,bits=10");
         const QString toBt709 = QStringLiteral(" -color_primaries bt709 -color_trc bt709 -colorspace bt709");
-        QTest::newRow("SDR source untouched") << h264 << ".mp4"
-                                              << "v:-:h264::trc=bt709,bits=8" << h264;
+        QTest::newRow("SDR source: only the frames' own timing")
+            << h264 << ".mp4"
+            << "v:-:h264::trc=bt709,bits=8" << h264 + kVfr;
         QTest::newRow("facts unknown") << h264 << ".mp4"
                                        << "" << h264;
         QTest::newRow("PQ into 8 bits: tone-mapped at the head of the profile's chain")
             << h264 << ".mp4" << pq
             << " -c:v libx264 -vf " + ToneMapFilter("smpte2084", "bt2020", "bt2020nc") +
-                   ",yadif,scale=iw:ih -crf 23 -pix_fmt yuv420p" + toBt709;
+                   ",yadif,scale=iw:ih -crf 23 -pix_fmt yuv420p" + toBt709 + kVfr;
         QTest::newRow("HLG without a chain of the profile's: one of its own")
             << " -c:v mpeg2video"
             << ".mpg" << hlg
@@ -175,20 +194,21 @@ private slots:
             << ".mp4" << pq
             << " -c:v libx265 -pix_fmt yuv420p10le -x265-params "
                "master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)L(10000000,1):"
-               "max-cll=1000,400";
+               "max-cll=1000,400" +
+                   kVfr;
         QTest::newRow("levels join the profile's own x265 parameters")
             << " -c:v libx265 -x265-params log-level=error -pix_fmt yuv420p10le"
             << ".mkv"
             << "v:-:hevc::trc=smpte2084,bits=10,cll=1000/400"
-            << " -c:v libx265 -x265-params log-level=error:max-cll=1000,400 -pix_fmt yuv420p10le";
+            << " -c:v libx265 -x265-params log-level=error:max-cll=1000,400 -pix_fmt yuv420p10le" + kVfr;
         QTest::newRow("no pixel format: an encoder that keeps 10 bits keeps HDR")
             << " -c:v libvpx-vp9"
-            << ".webm" << hlg << " -c:v libvpx-vp9";
+            << ".webm" << hlg << " -c:v libvpx-vp9" + kVfr;
         QTest::newRow("the last pixel format counts")
             << " -c:v libx265 -pix_fmt yuv420p10le -pix_fmt yuv420p"
             << ".mp4" << hlg
             << " -c:v libx265 -pix_fmt yuv420p10le -pix_fmt yuv420p -vf " +
-                   ToneMapFilter("arib-std-b67", "bt2020", "bt2020nc") + toBt709;
+                   ToneMapFilter("arib-std-b67", "bt2020", "bt2020nc") + toBt709 + kVfr;
         QTest::newRow("picture dropped") << " -c:v libx264 -vn -c:a aac"
                                          << ".m4a" << pq << " -c:v libx264 -vn -c:a aac";
         QTest::newRow("GIF: square pixels first, in a quoted chain")
@@ -216,6 +236,50 @@ private slots:
                                                         << ".webm"
                                                         << ""
                                                         << " -c:v libvpx-vp9 -b:v 0 -crf 31";
+        // a frame rate the profile sets is kept; containers that store no frame times get none
+        QTest::newRow("a frame rate of the profile's") << " -c:v libx264 -r 30"
+                                                       << ".mkv"
+                                                       << "v:-:h264:"
+                                                       << " -c:v libx264 -r 30";
+        QTest::newRow("AVI: constant rate") << " -c:v mpeg4"
+                                            << ".avi"
+                                            << "v:-:h264:"
+                                            << " -c:v mpeg4";
+        // The sound bit rate of the profile is a stereo figure: scaled by the channels, no less
+        // than 320 (AAC) and 256 kb/s (Opus) for 5.1, and only for codecs that carry surround.
+        const QString ac3 = QStringLiteral("a:-:ac3::ch=6");
+        QTest::newRow("AAC 5.1: three times the stereo figure")
+            << " -c:a aac -b:a 128k"
+            << ".mp4" << ac3 << " -c:a aac -b:a 128k -b:a 384000";
+        QTest::newRow("AAC 5.1 from a low choice: 320 kb/s")
+            << " -c:a aac -b:a 64k"
+            << ".mp4" << ac3 << " -c:a aac -b:a 64k -b:a 320000";
+        QTest::newRow("Opus 5.1 from a low choice: 256 kb/s")
+            << " -c:a libopus -b:a 64k"
+            << ".webm" << ac3
+            << " -c:a libopus -b:a 64k -af aformat=channel_layouts=7.1|6.1|5.1|5.0|quad|3.0|stereo|mono "
+               "-b:a 256000";
+        QTest::newRow("every track at the rate of its channels")
+            << " -c:a aac -b:a 128k" + kAudioOnlyMaps << ".mkv"
+            << "a:-:aac::ch=2 a:u:none::ch=6 a:-:flac::ch=8 a:-:aac::ch=1"
+            << " -c:a aac -b:a 128k" + kAudioOnlyMaps + " -b:a:1 512000 -map -0:a:1";
+        QTest::newRow("the encoder's pick: the track of most channels")
+            << " -c:a libvorbis -b:a 96k"
+            << ".ogv"
+            << "a:-:aac::ch=2 a:-:aac::ch=6"
+            << " -c:a libvorbis -b:a 96k -b:a 288000";
+        QTest::newRow("down-mixed by the profile") << " -c:a aac -b:a 128k -ac 2"
+                                                   << ".mp4" << ac3 << " -c:a aac -b:a 128k -ac 2";
+        QTest::newRow("MP3 carries no surround") << " -c:a libmp3lame -b:a 128k"
+                                                 << ".mp3" << ac3 << " -c:a libmp3lame -b:a 128k";
+        QTest::newRow("stereo source") << " -c:a aac -b:a 128k"
+                                       << ".mp4"
+                                       << "a:-:aac::ch=2"
+                                       << " -c:a aac -b:a 128k";
+        QTest::newRow("channels unknown") << " -c:a aac -b:a 128k"
+                                          << ".mp4"
+                                          << "a:-:aac:"
+                                          << " -c:a aac -b:a 128k";
     }
     void fittedToTheSource() {
         QFETCH(QString, switches);
@@ -249,6 +313,11 @@ private slots:
         QCOMPARE(facts[2], (StreamFact{u's', u'b', QStringLiteral("dvd_subtitle"), QStringLiteral("deu")}));
         QCOMPARE(facts[3].codec, QString());
         QCOMPARE(ParseStreamFacts(StreamFactsText(facts)), facts);
+        // a name of any characters goes through the text and back
+        StreamFact named{u'a', u'-', QStringLiteral("aac"), QStringLiteral("fra")};
+        named.title = QStringLiteral("Commentaire, 5.1: \u00e9t\u00e9 100%");
+        named.channels = 6;
+        QCOMPARE(ParseStreamFacts(StreamFactsText({named})), QVector<StreamFact>{named});
     }
 };
 

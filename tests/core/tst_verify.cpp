@@ -345,7 +345,8 @@ void TestVerify::checkedOutput() {
         return;
     }
     QCOMPARE(rec.status.value(0), TaskStatus::Failed);
-    QVERIFY2(rec.detail.value(0).startsWith(problem + u'\n'), qPrintable(rec.detail.value(0)));
+    // the encoder's progress record that follows is not one that tells why
+    QVERIFY2(rec.detail.value(0).section(u'\n', 0, 0) == problem, qPrintable(rec.detail.value(0)));
     QCOMPARE(run.failures().value(0).reason, problem);
     QCOMPARE(ReadBytes(out("kept.mp4")), QByteArray("precious"));
 }

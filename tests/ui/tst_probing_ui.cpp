@@ -186,8 +186,8 @@ private slots:
         w.form->hide();
     }
 
-    // With the real prober: whatever the file, a row of its own without length and size, and the
-    // file after it gets its own.
+    // With the real prober: whatever the file, a row of its own without length and size, marked
+    // "Failed" at once with the reason in its tool tip, and the file after it gets its own.
     void badFilesGiveRowsWithoutFields_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("missing") << "missing.avi";
@@ -215,7 +215,10 @@ private slots:
         QCOMPARE(w.captions(), (QStringList{bad, clip_}));
         QCOMPARE(w.row(0).LengthText, QString());
         QCOMPARE(w.row(0).SizeText, QString());
-        QCOMPARE(w.row(0).StatusText, QStringLiteral("OK"));
+        QCOMPARE(w.row(0).StatusText, QStringLiteral("Failed"));
+        const QString tip = w.form->taskModel()->statusToolTip(0);
+        QVERIFY2(tip.startsWith(QStringLiteral("The source cannot be read")), qPrintable(tip));
+        QCOMPARE(w.row(1).StatusText, QStringLiteral("OK"));
         QCOMPARE(w.row(1).LengthText, QStringLiteral("00:00:01.04"));
         QVERIFY(w.desktop.messages.isEmpty());
     }
