@@ -1,5 +1,6 @@
 #include "cli/clioptions.h"
 
+#include "app/autocrop.h"
 #include "app/sourcecheck.h"
 #include "app/tasktext.h"
 #include "profiles/catalogue.h"
@@ -85,6 +86,10 @@ CliParse ParseCliOptions(const QStringList& arguments, const QString& appDir, Cl
     const QCommandLineOption end(QStringLiteral("end"),
                                  QStringLiteral("Converts each file up to this time (hh:mm:ss[.s])."),
                                  QStringLiteral("TIME"));
+    const QCommandLineOption crop(
+        QStringLiteral("crop"),
+        QStringLiteral("Crops each picture: auto (cuts the black bars found), none, or the rectangle W:H:X:Y."),
+        QStringLiteral("auto|none|W:H:X:Y"));
     const QCommandLineOption list(QStringLiteral("list-profiles"),
                                   QStringLiteral("Lists the profiles and exits."));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"),
@@ -94,7 +99,7 @@ CliParse ParseCliOptions(const QStringList& arguments, const QString& appDir, Cl
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    QStringLiteral("Reports nothing but failures."));
     parser.addOptions({help, version, profile, output, jobs, rename, overwrite, recursive, set, start, end,
-                       list, dryRun, json, quiet});
+                       crop, list, dryRun, json, quiet});
     parser.addPositionalArgument(QStringLiteral("FILE|FOLDER"),
                                  QStringLiteral("Videos, or folders holding them."),
                                  QStringLiteral("FILE|FOLDER..."));
@@ -161,6 +166,15 @@ CliParse ParseCliOptions(const QStringList& arguments, const QString& appDir, Cl
         *text =
             QStringLiteral("--end %1 is not after --start %2").arg(Quoted(o.clipEnd), Quoted(o.clipStart));
         return CliParse::UsageError;
+    }
+
+    if (parser.isSet(crop)) {
+        o.crop = NormalizeCropChoice(parser.value(crop));
+        if (o.crop.isEmpty()) {
+            *text = QStringLiteral("--crop %1: expected auto, none or a rectangle W:H:X:Y such as 1920:800:0:140")
+                        .arg(Quoted(parser.value(crop)));
+            return CliParse::UsageError;
+        }
     }
 
     StoredProfileChoice stored;
