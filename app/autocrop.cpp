@@ -12,11 +12,13 @@ QString CropRect::text() const {
 }
 
 std::optional<CropRect> ParseCropRect(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{1,5}):(\\d{1,5}):(\\d{1,5}):(\\d{1,5})\\s*$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*(\\d{1,5}):(\\d{1,5}):(\\d{1,5}):(\\d{1,5})\\s*$"));
     const QRegularExpressionMatch m = pattern.match(text);
     if (!m.hasMatch())
         return std::nullopt;
-    const CropRect rect{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt()};
+    const CropRect rect{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                        m.captured(4).toInt()};
     if (rect.w <= 0 || rect.h <= 0)
         return std::nullopt;
     return rect;
@@ -251,7 +253,13 @@ AutoCropMeasure::AutoCropMeasure(const QString& encoderPath, QObject* parent)
         d->samples += CropSamplesOf(d->records);
         ++d->index;
         // The next run starts once this one's process has been put away.
-        QMetaObject::invokeMethod(this, [this] { if (d->running) next(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (d->running)
+                    next();
+            },
+            Qt::QueuedConnection);
     });
 }
 

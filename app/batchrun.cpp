@@ -1,6 +1,5 @@
 #include "app/batchrun.h"
 
-#include "app/autocrop.h"
 #include "app/encoderprocess.h"
 #include "app/outputcheck.h"
 #include "app/outputnaming.h"
@@ -116,9 +115,7 @@ QString PlainFailureReason(const QStringList& records) {
 }
 
 QString SwitchesOf(const BatchSettings& settings, const Task& task) {
-    // The crop goes ahead of every other filter, so its rectangle is one of the source's picture.
-    return WithCrop(TaskSwitches(settings.switches, settings.profileExt, task.streams, true), task.crop,
-                    task.cropFound);
+    return TaskSwitches(settings.switches, settings.profileExt, task.streams, true, task.crop, task.cropFound);
 }
 
 QStringList ArgumentsOf(const BatchSettings& settings, const Task& task, const QString& output) {

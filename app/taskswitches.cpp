@@ -1,5 +1,6 @@
 #include "app/taskswitches.h"
 
+#include "app/autocrop.h"
 #include "app/encoderprocess.h"
 #include "app/streamfacts.h"
 
@@ -183,7 +184,7 @@ int PixelFormatBits(const QString& pixelFormat) {
 }
 
 QString TaskSwitches(const QString& switches, const QString& profileExt, const QString& facts,
-                     bool inputDecoders) {
+                     bool inputDecoders, const QString& cropChoice, const QString& cropFound) {
     Args args(switches);
     const QString rate = args.value({"-b:v"});
     if (!rate.isEmpty() && rate != u"0")
@@ -191,5 +192,7 @@ QString TaskSwitches(const QString& switches, const QString& profileExt, const Q
     const QVector<StreamFact> streams = ParseStreamFacts(facts);
     FitPicture(args, profileExt, streams);
     FitSound(args);
-    return args.text(switches) + StreamSwitches(switches, profileExt, facts, inputDecoders);
+    // The crop goes ahead of every other filter, so that its rectangle is one of the source's picture.
+    return WithCrop(args.text(switches) + StreamSwitches(switches, profileExt, facts, inputDecoders), cropChoice,
+                    cropFound);
 }
