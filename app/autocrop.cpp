@@ -35,6 +35,25 @@ QString NormalizeCropChoice(const QString& text) {
     return {};
 }
 
+QString CropGridText(const QString& choice, const QString& found) {
+    if (choice != kCropAuto || found.isEmpty())
+        return choice;
+    return QStringLiteral("%1 (%2)").arg(kCropAuto, found);
+}
+
+bool CropChoiceOfGrid(const QString& text, QString* choice) {
+    const QString t = text.trimmed();
+    if (t.startsWith(kCropAuto, Qt::CaseInsensitive)) {
+        *choice = kCropAuto;
+        return true;
+    }
+    const QString normal = NormalizeCropChoice(t);
+    if (normal.isEmpty() && !t.isEmpty())
+        return false;
+    *choice = normal;
+    return true;
+}
+
 namespace {
 
 // Widens [first, last] (inclusive, inside 0..size-1) to a start and length that are multiples of

@@ -38,6 +38,13 @@ std::optional<CropRect> ParseCropRect(const QString& text);
 // kCropNone, kCropAuto or "W:H:X:Y"; empty when the text is none of them.
 QString NormalizeCropChoice(const QString& text);
 
+// The "Crop" row of a task's output grid: empty while the task crops as its profile says; "None", a
+// rectangle, or "Auto" with what it found, e.g. "Auto (1920:800:0:140)" or "Auto (None)".
+QString CropGridText(const QString& choice, const QString& found);
+// The choice a text typed into that row makes: empty (as the profile says), kCropNone, kCropAuto (any
+// text that starts so, e.g. the row's own "Auto (...)") or a rectangle; false for any other text.
+bool CropChoiceOfGrid(const QString& text, QString* choice);
+
 // The picture one frame shows: its bounds, inclusive, inside a frame of width x height.
 struct CropSample {
     int width = 0;

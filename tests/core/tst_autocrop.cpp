@@ -199,6 +199,42 @@ private slots:
         QCOMPARE(NormalizeCropChoice(typed), choice);
     }
 
+    // The output grid's row: what it shows, and what a typed text chooses (its own texts read back).
+    void gridRow_data() {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("as the profile") << ""
+                                        << "640:268:0:46"
+                                        << "";
+        QTest::newRow("none") << "None"
+                              << ""
+                              << "None";
+        QTest::newRow("auto, not measured") << "Auto"
+                                            << ""
+                                            << "Auto";
+        QTest::newRow("auto, found") << "Auto"
+                                     << "640:268:0:46"
+                                     << "Auto (640:268:0:46)";
+        QTest::newRow("auto, nothing to cut") << "Auto"
+                                              << "None"
+                                              << "Auto (None)";
+        QTest::newRow("rectangle") << "320:180:10:20"
+                                   << ""
+                                   << "320:180:10:20";
+    }
+    void gridRow() {
+        QFETCH(QString, choice);
+        QFETCH(QString, found);
+        QFETCH(QString, shown);
+        QCOMPARE(CropGridText(choice, found), shown);
+        QString back = QStringLiteral("unchanged");
+        QVERIFY(CropChoiceOfGrid(shown, &back));
+        QCOMPARE(back, choice);
+        QVERIFY(!CropChoiceOfGrid(QStringLiteral("left half"), &back));
+        QCOMPARE(back, choice);
+    }
+
     // The crop joins the front of the video chain; the task's choice wins over the profile's.
     void switchesWithCrop_data() {
         QTest::addColumn<QString>("switches");
