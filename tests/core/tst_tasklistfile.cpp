@@ -193,8 +193,10 @@ void TestTaskListFile::laterAdditionsAreIgnored() {
 // The crop a task chose and what "Auto" found are kept; a list of an earlier build (no such keys)
 // crops as the profile says, and a text that names no crop is read so too.
 void TestTaskListFile::cropTravelsWithTheTask() {
-    QVector<Task> tasks = {Saved(QStringLiteral("/v/auto.avi"), kStatusOK), Saved(QStringLiteral("/v/rect.avi"), kStatusOK),
-                           Saved(QStringLiteral("/v/none.avi"), kStatusOK), Saved(QStringLiteral("/v/profile.avi"), kStatusOK)};
+    QVector<Task> tasks = {Saved(QStringLiteral("/v/auto.avi"), kStatusOK),
+                           Saved(QStringLiteral("/v/rect.avi"), kStatusOK),
+                           Saved(QStringLiteral("/v/none.avi"), kStatusOK),
+                           Saved(QStringLiteral("/v/profile.avi"), kStatusOK)};
     tasks[0].crop = kCropAuto;
     tasks[0].cropFound = QStringLiteral("1920:800:0:140");
     tasks[1].crop = QStringLiteral("640:480:8:0");
