@@ -201,6 +201,23 @@ QStringList ChainItems(const QString& chain) {
 
 } // namespace
 
+std::optional<CropRect> CroppedFrame(const QStringList& arguments) {
+    static const QRegularExpression keepsSize(
+        QStringLiteral("^(scale=iw:ih(:.*)?|yadif(=.*)?|format=.*|setsar=1)$"));
+    const qsizetype at = LastOptionAt(arguments, kVideoFilter);
+    if (at < 0 || arguments.contains(QStringLiteral("-vn")))
+        return std::nullopt;
+    const QStringList items = ChainItems(arguments[at]);
+    const QRegularExpressionMatch crop = kCropItem.match(items.first());
+    if (!crop.hasMatch())
+        return std::nullopt;
+    for (qsizetype i = 1; i < items.size(); ++i) {
+        if (!keepsSize.match(items[i]).hasMatch())
+            return std::nullopt;
+    }
+    return ParseCropRect(crop.captured(1));
+}
+
 QString ProfileCropChoice(const QString& switches) {
     const QStringList args = EncoderProcess::splitSwitches(switches);
     const qsizetype at = LastOptionAt(args, kVideoFilter);
@@ -259,6 +276,7 @@ struct AutoCropMeasure::Impl {
     QStringList records;
     QVector<CropSample> samples;
     bool running = false;
+    quint64 generation = 0; // a measure started anew passes over what the earlier one left queued
 
     explicit Impl(const QString& encoderPath) : process(encoderPath) {}
 };
@@ -267,15 +285,19 @@ AutoCropMeasure::AutoCropMeasure(const QString& encoderPath, QObject* parent)
     : QObject(parent), d(std::make_unique<Impl>(encoderPath)) {
     connect(&d->process, &EncoderProcess::record, this, [this](const QString& text) { d->records << text; });
     connect(&d->process, &EncoderProcess::finished, this, [this](EncoderProcess::Outcome outcome, int) {
-        if (outcome == EncoderProcess::Outcome::Stopped || !d->running)
+        if (!d->running)
             return;
-        d->samples += CropSamplesOf(d->records);
-        ++d->index;
+        // A stopped run is one of an earlier measure: this one begins once it has gone.
+        if (outcome != EncoderProcess::Outcome::Stopped) {
+            d->samples += CropSamplesOf(d->records);
+            ++d->index;
+        }
         // The next run starts once this one's process has been put away.
+        const quint64 gen = d->generation;
         QMetaObject::invokeMethod(
             this,
-            [this] {
-                if (d->running)
+            [this, gen] {
+                if (d->running && gen == d->generation)
                     next();
             },
             Qt::QueuedConnection);
@@ -288,6 +310,7 @@ void AutoCropMeasure::start(const QString& input, double lengthSeconds) {
     if (d->running)
         return;
     d->running = true;
+    ++d->generation;
     d->input = input;
     d->times = CropSampleTimes(lengthSeconds);
     d->index = 0;
@@ -305,6 +328,8 @@ bool AutoCropMeasure::isRunning() const {
 }
 
 void AutoCropMeasure::next() {
+    if (d->process.isRunning())
+        return; // the run of a measure stopped before: its end starts this one's
     if (d->index < d->times.size()) {
         d->records.clear();
         d->process.start(CropMeasureArguments(d->input, d->times[d->index]));

@@ -93,6 +93,11 @@ bool CropNeedsMeasure(const QString& taskChoice, const QString& found, const QSt
 // crops nothing). A profile without video ("-vn") gets no crop.
 QString WithCrop(const QString& switches, const QString& taskChoice, const QString& found);
 
+// The frame an encoder's arguments give when their video chain starts with a crop and changes the size no
+// further (the original size kept, deinterlacing, a pixel format): the crop's width and height. Nothing
+// otherwise (no crop, or a scaling that sets a size).
+std::optional<CropRect> CroppedFrame(const QStringList& arguments);
+
 // Measures one source for "Auto": runs the encoder at each sample time in turn, in the background, and
 // reports the rectangle found ("W:H:X:Y"), or kCropNone when nothing is to be cut or nothing could be
 // measured (no crop never cuts picture).

@@ -29,6 +29,8 @@ struct StreamFact {
     QString decoder = {};   // a stream of a codec the file's reader does not know: the decoder that
                             // reads it when named before the input (InputSwitches), e.g. "subrip"
     bool noFrames = false;  // the file holds no frame at all, only its headers
+    int width = 0;          // video: the frame's size, 0 when unknown
+    int height = 0;
 
     bool operator==(const StreamFact&) const = default;
     bool isHdr() const { return transfer == u"smpte2084" || transfer == u"arib-std-b67"; }
@@ -36,7 +38,7 @@ struct StreamFact {
 
 // The prober's text: one "<type>:<kind>:<codec>:<language>[:<facts>]" per stream, in the file's
 // order, separated by blanks, facts being "key=value" items joined by commas (trc, pri, mat, bits,
-// md, cll, dovi, ch, dec, frames; keys of later builds are passed over). A text with an item that does not
+// md, cll, dovi, size, ch, dec, frames; keys of later builds are passed over). A text with an item that does not
 // read so gives no facts at all: the places of the others would be uncertain. A codec, language or
 // fact whose value does not read so is left unknown.
 QVector<StreamFact> ParseStreamFacts(const QString& text);

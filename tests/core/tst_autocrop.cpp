@@ -4,6 +4,7 @@
 
 #include "app/autocrop.h"
 #include "app/batchrun.h"
+#include "app/outputcheck.h"
 #include "app/runsession.h"
 #include "app/taskcommand.h"
 #include "profiles/profilechoice.h"
@@ -284,6 +285,30 @@ private slots:
         QCOMPARE(WithCrop(switches, task, found), result);
     }
 
+    // The output check holds a cropped output to the crop's frame, where nothing scales it further.
+    void outputCheckHoldsTheFrame_data() {
+        QTest::addColumn<QString>("filters");
+        QTest::addColumn<QString>("picture"); // the output's, as the prober tells
+        QTest::addColumn<QString>("problem");
+        const QString original = "crop=640:268:0:46,scale=iw:ih:force_original_aspect_ratio=decrease";
+        QTest::newRow("the crop's frame") << original << "640x268" << "";
+        QTest::newRow("one pixel less for an even size") << "crop=641:267:0:46" << "640x266" << "";
+        QTest::newRow("the bars left in")
+            << original << "640x360" << "The output's picture is 640x360, not the 640x268 of its crop.";
+        QTest::newRow("scaled to a size: not checked") << "crop=640:268:0:46,scale=1280x720" << "1280x536" << "";
+        QTest::newRow("no crop: not checked") << "scale=iw:ih" << "320x240" << "";
+        QTest::newRow("size unknown") << original << "" << "";
+    }
+    void outputCheckHoldsTheFrame() {
+        QFETCH(QString, filters);
+        QFETCH(QString, picture);
+        QFETCH(QString, problem);
+        const QStringList args{"-y", "-i", "in.mp4", "-c:v", "libx264", "-vf", filters, "out.mp4"};
+        const OutputExpectation expected = ExpectedOutput(args, "v:-:h264:", 10, ".mp4");
+        const QString streams = "v:-:h264:" + (picture.isEmpty() ? QString() : ":size=" + picture);
+        QCOMPARE(OutputProblem(expected, {"00:00:10.00", {}, streams}, {}), problem);
+    }
+
     void needsMeasure() {
         QVERIFY(CropNeedsMeasure("", "", " -vf crop=auto"));
         QVERIFY(CropNeedsMeasure("Auto", "", " -vf scale=iw:ih"));
@@ -316,6 +341,17 @@ private slots:
         measure.start(dir_.path() + QStringLiteral("/missing.mp4"), 10);
         QVERIFY(found.wait(60000));
         QCOMPARE(found.last().at(1).toString(), kCropNone);
+
+        // A measure stopped and another begun at once: only the second reports.
+        const qsizetype before = found.size();
+        measure.start(sources_[1], 10);
+        measure.stop();
+        QVERIFY(!measure.isRunning());
+        measure.start(sources_[0], 10);
+        QVERIFY(found.wait(60000));
+        QCOMPARE(found.size(), before + 1);
+        QCOMPARE(found.last().at(0).toString(), sources_[0]);
+        QCOMPARE(found.last().at(1).toString(), QString::fromLatin1(kBoxed[0].found));
     }
 
     // A dry run measures, reports what it found and shows the crop ahead of the scaling.
