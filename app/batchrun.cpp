@@ -166,7 +166,7 @@ QString PlainFailureReason(const QStringList& records) {
 }
 
 QString SwitchesOf(const BatchSettings& settings, const Task& task) {
-    return TaskSwitches(settings.switches, settings.profileExt, task.streams, true);
+    return TaskSwitches(settings.switches, settings.profileExt, task.streams, true, task.crop, task.cropFound);
 }
 
 QStringList ArgumentsOf(const BatchSettings& settings, const Task& task, const QString& output) {

@@ -35,7 +35,8 @@ struct BatchSettings {
     QString stateDir;
 };
 
-// The switches of one task: the profile's, fitted to what its source is (app/taskswitches.h).
+// The switches of one task: the profile's, fitted to what its source is (app/taskswitches.h), with the
+// task's crop (app/autocrop.h).
 QString SwitchesOf(const BatchSettings& settings, const Task& task);
 // The encoder's whole argument list for a task of a run, with output as its last argument: the task's
 // switches, and before its input those that concern how it is read (InputSwitches).

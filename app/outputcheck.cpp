@@ -1,11 +1,13 @@
 #include "app/outputcheck.h"
 
+#include "app/autocrop.h"
 #include "app/streamfacts.h"
 #include "app/tasktext.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -38,6 +40,10 @@ OutputExpectation ExpectedOutput(const QStringList& arguments, const QString& so
         QStringLiteral(".mpg"),  QStringLiteral(".mpeg"), QStringLiteral(".vob"), QStringLiteral(".ts"),
         QStringLiteral(".m2ts"), QStringLiteral(".mts"),  QStringLiteral(".gif"), QStringLiteral(".mp3")};
     expected.lengthIsEstimated = estimated.contains(profileExt.toLower());
+    if (const std::optional<CropRect> frame = CroppedFrame(arguments); frame && expected.video) {
+        expected.width = frame->w;
+        expected.height = frame->h;
+    }
     return expected;
 }
 
@@ -84,6 +90,18 @@ QString OutputProblem(const OutputExpectation& expected, const ProbeResult& chec
         return QStringLiteral("The output holds no video.");
     if (expected.audio && !audio)
         return QStringLiteral("The output holds no sound, though the source has some.");
+    // A crop gives the frame its size; an encoder that takes even sizes only may give one pixel less.
+    for (const StreamFact& f : facts) {
+        if (expected.width > 0 && f.type == u'v' && f.kind != u'p' && f.width > 0) {
+            if (std::abs(f.width - expected.width) > 1 || std::abs(f.height - expected.height) > 1)
+                return QStringLiteral("The output's picture is %1x%2, not the %3x%4 of its crop.")
+                    .arg(f.width)
+                    .arg(f.height)
+                    .arg(expected.width)
+                    .arg(expected.height);
+            break;
+        }
+    }
     const double length = TimeToSeconds(checked.LengthText);
     if (expected.seconds > 0) {
         if (length < 0)

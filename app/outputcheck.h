@@ -14,12 +14,15 @@ struct OutputExpectation {
     bool audio = false;             // the output must hold sound
     double seconds = -1;            // its length, -1 when not known
     bool lengthIsEstimated = false; // the container only estimates its length (wider tolerance)
+    int width = 0;                  // the picture's frame, when a crop sets it; 0 when not checked
+    int height = 0;
 };
 
 // What the output of a task must hold, from the encoder's arguments (everything between the input and
 // the output: "-vn" and "-an" drop a kind), the source's stream facts (a source without sound or
 // with sound the encoder cannot decode is not asked for sound; without facts, sound is not required)
-// and the length the task converts.
+// and the length the task converts; when the arguments crop the picture and scale it no further, the
+// frame's size (CroppedFrame), which the output's picture must have.
 OutputExpectation ExpectedOutput(const QStringList& arguments, const QString& sourceStreams,
                                  double clipSeconds, const QString& profileExt);
 

@@ -1,5 +1,6 @@
 #include "app/runsession.h"
 
+#include "app/autocrop.h"
 #include "app/autotasks.h"
 #include "app/outputnaming.h"
 #include "app/probeclient.h"
@@ -18,6 +19,7 @@ namespace {
 struct Incoming {
     BatchTask task;
     bool waiting = false;
+    bool measuring = false; // its crop is "Auto" and not found yet
 };
 
 } // namespace
@@ -35,6 +37,8 @@ struct RunSession::Impl {
     QVector<Incoming> incoming;           // in the order they came, not handed to the engine yet
     QHash<QString, ProbeResult> answered; // what the probes answered here: not asked again
     QHash<QString, QString> unreadable;   // why the prober could not read a file, by its path
+    std::unique_ptr<AutoCropMeasure> measurer; // one source at a time
+    QHash<QString, QString> cropsFound;        // what "Auto" found in this session's sources
     quint64 generation = 0;
 
     Impl(RunSession* owner, ProbeClient* prober) : q(owner), shared(prober) {}
@@ -66,8 +70,53 @@ struct RunSession::Impl {
                 entry.waiting = true;
                 prober()->probe(path);
             }
+            if (!entry.waiting)
+                askCrop(entry);
             incoming.append(entry);
         }
+        measureNext();
+    }
+
+    // A task known but for its automatic crop waits for it: a run or a dry run measures it first.
+    void askCrop(Incoming& entry) {
+        BatchTask& task = entry.task;
+        if (mode == Mode::Probe || !CropNeedsMeasure(task.crop, task.cropFound, settings.switches))
+            return;
+        if (const auto found = cropsFound.constFind(task.rec.InputFile); found != cropsFound.cend()) {
+            task.cropFound = *found;
+            emit q->cropFound(task.row, task.cropFound);
+        } else {
+            entry.measuring = true;
+        }
+    }
+
+    void measureNext() {
+        if (measurer && measurer->isRunning())
+            return;
+        for (const Incoming& entry : incoming) {
+            if (!entry.measuring || entry.waiting)
+                continue;
+            if (!measurer) {
+                measurer = std::make_unique<AutoCropMeasure>(settings.encoderPath);
+                QObject::connect(measurer.get(), &AutoCropMeasure::finished, q,
+                                 [this](const QString& path, const QString& found) { onMeasured(path, found); });
+            }
+            measurer->start(entry.task.rec.InputFile, entry.task.rec.LengthSec);
+            return;
+        }
+    }
+
+    void onMeasured(const QString& path, const QString& found) {
+        cropsFound.insert(path, found);
+        for (Incoming& entry : incoming) {
+            if (entry.measuring && entry.task.rec.InputFile == path) {
+                entry.task.cropFound = found;
+                entry.measuring = false;
+                emit q->cropFound(entry.task.row, found);
+            }
+        }
+        measureNext();
+        drain();
     }
 
     void onProbed(const QString& path, const ProbeResult& result, const QString& error) {
@@ -80,20 +129,24 @@ struct RunSession::Impl {
             if (entry.waiting && entry.task.rec.InputFile == path) {
                 ApplyProbeResult(entry.task, result, error);
                 entry.waiting = false;
+                askCrop(entry);
                 changed = true;
             }
         }
-        if (changed)
+        if (changed) {
+            measureNext();
             drain();
+        }
     }
 
     bool anyWaiting() const {
-        return std::any_of(incoming.begin(), incoming.end(), [](const Incoming& e) { return e.waiting; });
+        return std::any_of(incoming.begin(), incoming.end(),
+                           [](const Incoming& e) { return e.waiting || e.measuring; });
     }
 
     QVector<BatchTask> takeReady(bool all) {
         QVector<BatchTask> ready;
-        while (!incoming.isEmpty() && (all || !incoming.first().waiting))
+        while (!incoming.isEmpty() && (all || !(incoming.first().waiting || incoming.first().measuring)))
             ready.append(incoming.takeFirst().task);
         return ready;
     }
@@ -205,6 +258,11 @@ void RunSession::begin(int mode, const BatchSettings& settings, const QVector<Ba
                        bool atOnce) {
     if (d->mode != Impl::Mode::Idle)
         return;
+    if (d->measurer && d->measurer->isRunning())
+        d->measurer->stop();
+    if (d->measurer && d->settings.encoderPath != settings.encoderPath)
+        d->measurer.reset();
+    d->cropsFound.clear();
     d->settings = settings;
     d->mode = Impl::Mode(mode);
     d->engineStarted = false;
@@ -241,6 +299,8 @@ void RunSession::add(const QVector<BatchTask>& tasks) {
 void RunSession::stop() {
     if (d->mode == Impl::Mode::Run && d->engineStarted) {
         d->incoming.clear();
+        if (d->measurer)
+            d->measurer->stop();
         d->engine.hold(false);
         d->engine.stop();
         return;
@@ -251,6 +311,8 @@ void RunSession::stop() {
 void RunSession::abort() {
     if (d->mode == Impl::Mode::Run && d->engineStarted) {
         d->incoming.clear();
+        if (d->measurer)
+            d->measurer->stop();
         d->engine.abort();
         return;
     }
@@ -263,6 +325,8 @@ void RunSession::endBeforeEngine(bool queued) {
     // Nothing ran yet.
     const bool planning = d->mode != Impl::Mode::Run;
     const int count = int(d->incoming.size());
+    if (d->measurer)
+        d->measurer->stop();
     d->mode = Impl::Mode::Idle;
     d->incoming.clear();
     const quint64 gen = ++d->generation;

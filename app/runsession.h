@@ -1,6 +1,7 @@
 #pragma once
 // A run from the tasks a front end hands over to the events it shows: the session waits for the
-// probe results of tasks whose length is not known yet, names the outputs, builds each encoder's
+// probe results of tasks whose length is not known yet and for the automatic crop of tasks that have
+// one (app/autocrop.h), names the outputs, builds each encoder's
 // argument list, runs the engine and passes its events on. A dry run plans the same names and
 // argument lists without converting. The window and reelwright-cli both drive their runs through
 // this one unit; neither names an output, builds an argument or waits for a probe itself.
@@ -57,6 +58,10 @@ signals:
     void taskRefused(int row, const QString& reason);
     void planFinished();
     void tasksProbed(const QVector<BatchTask>& tasks);
+    // A task whose crop is "Auto" was measured (a run or a dry run measures before it converts or plans
+    // the task): found is the rectangle ("W:H:X:Y") or "None". The task converts with it; a front end
+    // keeps it with the task.
+    void cropFound(int row, const QString& found);
     // The engine's events, as BatchRun describes them.
     void taskStarted(int row, const QString& fileName, const QString& commandLine);
     void currentTaskChanged(int row, const QString& fileName);

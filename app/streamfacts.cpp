@@ -134,6 +134,11 @@ bool ReadFacts(const QString& text, StreamFact& fact) {
             fact.noFrames = value == u"0";
         else if (key == u"title")
             fact.title = Title(value);
+        else if (key == u"size" && value.count(u'x') == 1) {
+            fact.width = Number(value.section(u'x', 0, 0), 1, 65535, 0);
+            fact.height = fact.width > 0 ? Number(value.section(u'x', 1, 1), 1, 65535, 0) : 0;
+            fact.width = fact.height > 0 ? fact.width : 0;
+        }
     }
     return true;
 }
@@ -151,6 +156,7 @@ QString FactsText(const StreamFact& f) {
     add("md", f.mastering);
     add("cll", f.light);
     add("dovi", f.dolbyVision >= 0 ? QString::number(f.dolbyVision) : QString());
+    add("size", f.width > 0 && f.height > 0 ? QStringLiteral("%1x%2").arg(f.width).arg(f.height) : QString());
     add("ch", f.channels > 0 ? QString::number(f.channels) : QString());
     add("dec", f.decoder);
     add("frames", f.noFrames ? QStringLiteral("0") : QString());

@@ -31,6 +31,8 @@ struct StreamFact {
                             // reads it when named before the input (InputSwitches), e.g. "subrip"
     bool noFrames = false;  // the file holds no frame at all, only its headers
     QString title = {};     // the track's name ("Commentaire"), empty when none
+    int width = 0;          // video: the frame's size, 0 when unknown
+    int height = 0;
 
     bool operator==(const StreamFact&) const = default;
     bool isHdr() const { return transfer == u"smpte2084" || transfer == u"arib-std-b67"; }
@@ -38,9 +40,9 @@ struct StreamFact {
 
 // The prober's text: one "<type>:<kind>:<codec>:<language>[:<facts>]" per stream, in the file's
 // order, separated by blanks, facts being "key=value" items joined by commas (trc, pri, mat, bits,
-// md, cll, dovi, ch, dec, frames, title; title percent-encoded; keys of later builds are passed over). A text
-// with an item that does not read so gives no facts at all: the places of the others would be uncertain. A
-// codec, language or fact whose value does not read so is left unknown.
+// md, cll, dovi, size, ch, dec, frames, title; title percent-encoded; keys of later builds are passed
+// over). A text with an item that does not read so gives no facts at all: the places of the others
+// would be uncertain. A codec, language or fact whose value does not read so is left unknown.
 QVector<StreamFact> ParseStreamFacts(const QString& text);
 QString StreamFactsText(const QVector<StreamFact>& facts);
 

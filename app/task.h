@@ -42,6 +42,10 @@ struct Task {
     QString subfolder; // below the output folder: "" or "a/b/"
     QString streams;   // the source's stream facts (app/streamfacts.h); empty until probed
     QString statusTip; // why the last conversion failed, with the encoder's last lines
+    // How the picture is cropped (app/autocrop.h): empty as the profile says, else "None", "Auto" or
+    // "W:H:X:Y"; and what "Auto" found: empty until measured, "None" or "W:H:X:Y".
+    QString crop;
+    QString cropFound;
 
     TaskStatus status() const { return StatusOf(rec.StatusText); }
     void setStatus(TaskStatus status) { rec.StatusText = StatusText(status); }

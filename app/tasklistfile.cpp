@@ -1,5 +1,6 @@
 #include "app/tasklistfile.h"
 
+#include "app/autocrop.h"
 #include "app/outputnaming.h"
 #include "app/sourcecheck.h"
 #include "settings/ownfile.h"
@@ -33,6 +34,8 @@ const QString kTasksKey = QStringLiteral("tasks");
 constexpr QLatin1String kStatusTipKey("StatusTip");
 constexpr QLatin1String kSubfolderKey("Subfolder");
 constexpr QLatin1String kStreamsKey("Streams");
+constexpr QLatin1String kCropKey("Crop");
+constexpr QLatin1String kCropFoundKey("CropFound");
 
 struct TextField {
     const char* key;
@@ -178,6 +181,17 @@ TaskListParse ParseTaskList(const QByteArray& bytes) {
         if (TooLong(streams.toString(), kMaxLongTextBytes))
             return Damaged(QStringLiteral("task %1: %2 is too long").arg(i + 1).arg(kStreamsKey));
         task.streams = streams.toString();
+        // A file of an earlier build has no crop: the task crops as its profile says. A text that
+        // names no crop is taken so too, rather than losing the list.
+        const QJsonValue crop = object.value(kCropKey);
+        if (!crop.isUndefined() && !crop.isString())
+            return Damaged(QStringLiteral("task %1: %2 is not a text").arg(i + 1).arg(kCropKey));
+        task.crop = NormalizeCropChoice(crop.toString());
+        const QJsonValue found = object.value(kCropFoundKey);
+        if (!found.isUndefined() && !found.isString())
+            return Damaged(QStringLiteral("task %1: %2 is not a text").arg(i + 1).arg(kCropFoundKey));
+        if (const QString f = NormalizeCropChoice(found.toString()); f != kCropAuto)
+            task.cropFound = f;
         // The program that converted or paused it has ended.
         if (task.status() == TaskStatus::Converting || task.status() == TaskStatus::Paused)
             task.setStatus(TaskStatus::Stopped);
@@ -218,6 +232,10 @@ QByteArray SerializeTaskList(const QVector<Task>& tasks) {
             member(kSubfolderKey, tasks[i].subfolder);
         if (!tasks[i].streams.isEmpty())
             member(kStreamsKey, tasks[i].streams);
+        if (!tasks[i].crop.isEmpty())
+            member(kCropKey, tasks[i].crop);
+        if (!tasks[i].cropFound.isEmpty())
+            member(kCropFoundKey, tasks[i].cropFound);
         out += '}';
     }
     out += "\n]\n}\n";

@@ -15,7 +15,7 @@
 #include <memory>
 
 // A task is saved as its record's eleven texts (its seconds fields are not stored), the tool tip of
-// the "Status" cell, its subfolder and its stream facts.
+// the "Status" cell, its subfolder, its stream facts and its crop (the choice and what was found).
 
 // The format this build writes. A file with a higher version was written by a newer program.
 constexpr int kTaskListVersion = 1;

@@ -87,6 +87,7 @@ void TaskListModel::setTask(int row, const Task& task) {
     }
     setSubfolder(row, task.subfolder);
     setStreams(row, task.streams);
+    setCrop(row, task.crop, task.cropFound);
     if (statusToolTip(row) != task.statusTip)
         setStatusToolTip(row, task.statusTip);
 }
@@ -199,6 +200,17 @@ void TaskListModel::setStreams(int row, const QString& facts) {
         return;
     rows_[row].task.streams = facts;
     emit hiddenTextChanged(row, -2);
+}
+
+void TaskListModel::setCrop(int row, const QString& choice, const QString& found) {
+    if (row < 0 || row >= rows_.size())
+        return;
+    Task& task = rows_[row].task;
+    if (task.crop == choice && task.cropFound == found)
+        return;
+    task.crop = choice;
+    task.cropFound = found;
+    emit hiddenTextChanged(row, -3);
 }
 
 int TaskListModel::progress(int row) const {

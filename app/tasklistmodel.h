@@ -61,6 +61,9 @@ public:
     // Travels with the row.
     QString streams(int row) const;
     void setStreams(int row, const QString& facts);
+    // The task's crop choice and what "Auto" found for it (Task::crop, Task::cropFound). Travel with
+    // the row.
+    void setCrop(int row, const QString& choice, const QString& found);
     // The percentage the "Status" cell shows as a bar; -1 when none (the task is not converting).
     int progress(int row) const;
     void setProgress(int row, int percent);
@@ -70,7 +73,7 @@ public:
 
 signals:
     // A sub-item without a column changed (dataChanged covers the shown ones); -1 for the subfolder,
-    // -2 for the stream facts.
+    // -2 for the stream facts, -3 for the crop.
     void hiddenTextChanged(int row, int subItem);
 
 private:

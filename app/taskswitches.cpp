@@ -1,5 +1,6 @@
 #include "app/taskswitches.h"
 
+#include "app/autocrop.h"
 #include "app/encoderprocess.h"
 #include "app/streamfacts.h"
 
@@ -256,7 +257,7 @@ int PixelFormatBits(const QString& pixelFormat) {
 }
 
 QString TaskSwitches(const QString& switches, const QString& profileExt, const QString& facts,
-                     bool inputDecoders) {
+                     bool inputDecoders, const QString& cropChoice, const QString& cropFound) {
     Args args(switches);
     const QString rate = args.value({"-b:v"});
     if (!rate.isEmpty() && rate != u"0")
@@ -264,6 +265,8 @@ QString TaskSwitches(const QString& switches, const QString& profileExt, const Q
     const QVector<StreamFact> streams = ParseStreamFacts(facts);
     FitPicture(args, profileExt, streams);
     FitSound(args, switches, streams);
-    return args.text(switches) + StreamSwitches(switches, profileExt, facts, inputDecoders) +
-           FrameTiming(args, profileExt, streams);
+    // The crop goes ahead of every other filter, so that its rectangle is one of the source's picture.
+    return WithCrop(args.text(switches) + StreamSwitches(switches, profileExt, facts, inputDecoders) +
+                        FrameTiming(args, profileExt, streams),
+                    cropChoice, cropFound);
 }

@@ -16,6 +16,9 @@
 // - A bit rate chosen in the profile asks for a size, not a quality: a constant quality ("-crf")
 //   of the same profile gives way to it.
 // - The tracks, as StreamSwitches adds them.
+// - The crop the task or its profile chooses (WithCrop, app/autocrop.h), ahead of every other filter:
+//   cropChoice and cropFound are the task's (Task::crop, Task::cropFound); a profile's "Auto" that was
+//   not measured crops nothing.
 // Without facts (a file not probed) only the rules that need none apply.
 
 #include <QString>
@@ -34,4 +37,5 @@ int PixelFormatBits(const QString& pixelFormat);
 
 // inputDecoders: the command names InputSwitches(facts) before the input (see StreamSwitches).
 QString TaskSwitches(const QString& switches, const QString& profileExt, const QString& facts,
-                     bool inputDecoders = false);
+                     bool inputDecoders = false, const QString& cropChoice = QString(),
+                     const QString& cropFound = QString());

@@ -1,5 +1,6 @@
 #include "cli/clioptions.h"
 
+#include "app/autocrop.h"
 #include "app/sourcecheck.h"
 #include "app/tasktext.h"
 #include "profiles/catalogue.h"
@@ -133,6 +134,10 @@ CliParse ParseCliOptions(const QStringList& arguments, const QString& appDir, Cl
     const QCommandLineOption end(QStringLiteral("end"),
                                  QStringLiteral("Converts each file up to this time (SS, MM:SS or HH:MM:SS[.s])."),
                                  QStringLiteral("TIME"));
+    const QCommandLineOption crop(
+        QStringLiteral("crop"),
+        QStringLiteral("Crops each picture: auto (cuts the black bars found), none, or the rectangle W:H:X:Y."),
+        QStringLiteral("auto|none|W:H:X:Y"));
     const QCommandLineOption list(QStringLiteral("list-profiles"),
                                   QStringLiteral("Lists the profiles and exits."));
     const QCommandLineOption show(QStringLiteral("show-profile"),
@@ -146,7 +151,7 @@ CliParse ParseCliOptions(const QStringList& arguments, const QString& appDir, Cl
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    QStringLiteral("Reports nothing but failures."));
     parser.addOptions({help, version, profile, output, jobs, rename, overwrite, recursive, set, start, end,
-                       list, show, dryRun, json, quiet});
+                       crop, list, show, dryRun, json, quiet});
     parser.addPositionalArgument(QStringLiteral("FILE|FOLDER"),
                                  QStringLiteral("Videos, or folders holding them."),
                                  QStringLiteral("FILE|FOLDER..."));
@@ -229,6 +234,15 @@ CliParse ParseCliOptions(const QStringList& arguments, const QString& appDir, Cl
             QStringLiteral("--end %1 is not after --start %2")
                 .arg(Quoted(parser.value(end)), Quoted(parser.value(start)));
         return CliParse::UsageError;
+    }
+
+    if (parser.isSet(crop)) {
+        o.crop = NormalizeCropChoice(parser.value(crop));
+        if (o.crop.isEmpty()) {
+            *text = QStringLiteral("--crop %1: expected auto, none or a rectangle W:H:X:Y such as 1920:800:0:140")
+                        .arg(Quoted(parser.value(crop)));
+            return CliParse::UsageError;
+        }
     }
 
     StoredProfileChoice stored;

@@ -22,6 +22,7 @@ struct CliOptions {
     bool quiet = false;
     QString clipStart;  // --start as a time text, empty when not given
     QString clipEnd;    // --end
+    QString crop;       // --crop as app/autocrop.h names it ("None", "Auto", "W:H:X:Y"); empty: the profile's
     QStringList inputs; // files and folders as given
     ProfileChoice profile;
 };

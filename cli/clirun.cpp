@@ -65,6 +65,7 @@ QVector<BatchTask> GatherTasks(const CliOptions& options) {
         }
         BatchTask task;
         static_cast<Task&>(task) = AddedTask(path, subfolder, options.profile.profileExt);
+        task.crop = options.crop;
         task.row = int(tasks.size());
         tasks.append(task);
     };

@@ -21,7 +21,7 @@
 // colour transfer, primaries and matrix by their encoder names), bits (the depth of a sample), md
 // (mastering display: green, blue, red and white point x/y in 1/50000, then the largest and smallest
 // luminance in 1/10000 cd/m2, all joined by "/"), cll (content light level: largest/frame average),
-// dovi (the Dolby Vision profile); for audio ch (channels); for a stream of a codec the demuxer does
+// dovi (the Dolby Vision profile), size (the frame's width and height, "640x360"); for audio ch (channels); for a stream of a codec the demuxer does
 // not know but a decoder reads, dec (the decoder to name before the input, "subrip"); for every
 // stream title (its name, "Commentaire", percent-encoded: every byte but letters, digits and "-._~"
 // as "%" and two upper-case hex digits) and frames=0 when the file holds no frame at all. The mastering and
@@ -383,6 +383,8 @@ std::string VideoFacts(const AVStream* st, const HdrLevels& levels) {
         av_stream_get_side_data(st, AV_PKT_DATA_DOVI_CONF, nullptr));
     if (dovi)
         AddFact(facts, "dovi", std::to_string(dovi->dv_profile));
+    if (par->width > 0 && par->height > 0)
+        AddFact(facts, "size", std::to_string(par->width) + 'x' + std::to_string(par->height));
     return facts;
 }
 

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+class AutoCropMeasure;
 class AppSettings;
 class Desktop;
 class GridSection;
@@ -204,6 +205,11 @@ public:
     void SetTaskData(int index, int selector, const ltvItemData& rec);
     // grid 0 vleOutput, 1 vleVideo, 2 vleAudio, 3 vleAdvanced
     void SetGridValue(int grid, const QString& key, const QString& value);
+    // The output grid's "Crop" row for a task (empty text for none), and "Auto" measured for a source
+    // in the background (one at a time, the others waiting in turn) so the row shows what it found.
+    void ShowCrop(const Task* task);
+    void MeasureCrop(const QString& path);
+    void onCropMeasured(const QString& path, const QString& found);
     // subfolder: the folder below an added folder that the file was found in ("" or "a/b/"); its
     // output goes to the same folder below the output folder.
     void AddTaskFile(const QString& path, const QString& subfolder = {});
@@ -375,6 +381,8 @@ private:
     QString currentFile_;            // name of the file the run reported as current
     QWidget* tipWindow_ = nullptr; // the one reused "Tip:" balloon
     QString gridTask_;             // caption of the task the output grid shows; empty when none
+    AutoCropMeasure* cropMeasure_ = nullptr; // measures "Auto" crops chosen in the output grid
+    QStringList cropQueue_;                  // sources waiting for it
     RunTiming runTiming_;          // elapsed and remaining seconds of the current run
     int totalPercent_ = 0;         // the run's total progress, as the engine last reported it
     int tasksDone_ = 0;            // tasks of the run that have ended

@@ -363,8 +363,8 @@ void TMainForm::buildProfileBox() {
         stack->addWidget(sec);
         return sec;
     };
-    secOutput = section(QStringLiteral("Output"), {QStringLiteral("New Filename"),
-                                                   QStringLiteral("Start Time"), QStringLiteral("End Time")});
+    secOutput = section(QStringLiteral("Output"), {QStringLiteral("New Filename"), QStringLiteral("Start Time"),
+                                                   QStringLiteral("End Time"), QStringLiteral("Crop")});
     secVideo = section(QStringLiteral("Video"), kVideoDesignRows);
     secAudio = section(QStringLiteral("Audio"), kAudioDesignRows);
     secAdvanced = section(QStringLiteral("Advanced"), kAdvancedDesignRows);

@@ -208,6 +208,15 @@ void TMainForm::CreateSession() {
     connect(session_, &RunSession::finished, this, &TMainForm::onRunFinished);
     connect(session_, &RunSession::warning, this, &TMainForm::reportUserFileError);
     connect(session_, &RunSession::pausedChanged, this, &TMainForm::onPausedChanged);
+    // What the run measured for an "Auto" crop stays with the task, and the grid shows it.
+    connect(session_, &RunSession::cropFound, this, [this](int row, const QString& found) {
+        if (row < 0 || row >= taskModel_->rowCount())
+            return;
+        const Task& task = taskModel_->storedTask(row);
+        taskModel_->setCrop(row, task.crop, found);
+        if (gridTask_ == task.rec.InputFile)
+            ShowCrop(&taskModel_->storedTask(row));
+    });
 }
 
 void TMainForm::onRunStarted() {

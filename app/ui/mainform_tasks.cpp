@@ -2,6 +2,7 @@
 // output grid with its "Tip:" balloon.
 #include "app/ui/mainform.h"
 
+#include "app/autocrop.h"
 #include "app/inputwalk.h"
 #include "app/outputvalidation.h"
 #include "app/probe.h"
@@ -38,6 +39,7 @@ namespace {
 const QString kKeyNewFilename = QStringLiteral("New Filename");
 const QString kKeyStartTime = QStringLiteral("Start Time");
 const QString kKeyEndTime = QStringLiteral("End Time");
+const QString kKeyCrop = QStringLiteral("Crop");
 
 // The balloon of the output grid: information icon, bold title and text in a small frameless window
 // near the widget it points at. One instance is reused for every tip; it hides itself after a while
@@ -283,6 +285,7 @@ void TMainForm::tbtnRemoveClick() {
     SetGridValue(0, QStringLiteral("New FileName"), QString());
     SetGridValue(0, kKeyStartTime, QString());
     SetGridValue(0, kKeyEndTime, QString());
+    ShowCrop(nullptr);
     gridTask_.clear();
     if (taskModel_->rowCount() == 0)
         DisableListButtons();
@@ -347,11 +350,14 @@ void TMainForm::ltvTaskClick() {
         SetGridValue(0, QStringLiteral("New FileName"), QString());
         SetGridValue(0, kKeyStartTime, QString());
         SetGridValue(0, kKeyEndTime, QString());
+        ShowCrop(nullptr);
         gridTask_.clear();
         return;
     }
     ltvItemData rec;
     GetTaskData(rows.first(), selAll, rec);
+    const Task task = taskModel_->task(rows.first());
+    ShowCrop(&task);
     gridTask_ = rec.InputFile;
     const OutputGridValues values = OutputGridFor(rec, ProfileExt);
     SetGridValue(0, QStringLiteral("New FileName"), values.NewFilename);
@@ -433,6 +439,54 @@ void TMainForm::vleOutputValidate() {
                                            grid->valueOf(kKeyEndTime));
     // The grid keeps what was typed; the row gets the checked texts.
     StoreOutputEdit(*taskModel_, row, edit);
+
+    // A crop that reads as none of the choices leaves the task's as it was.
+    const Task task = taskModel_->task(row);
+    QString choice;
+    if (!CropChoiceOfGrid(grid->valueOf(kKeyCrop), &choice)) {
+        ShowCrop(&task);
+        return;
+    }
+    if (choice == task.crop)
+        return;
+    taskModel_->setCrop(row, choice, QString());
+    ShowCrop(&taskModel_->storedTask(row));
+    if (choice == kCropAuto)
+        MeasureCrop(task.rec.InputFile);
+}
+
+void TMainForm::ShowCrop(const Task* task) {
+    SetGridValue(0, kKeyCrop, task ? CropGridText(task->crop, task->cropFound) : QString());
+}
+
+void TMainForm::MeasureCrop(const QString& path) {
+    if (!cropMeasure_) {
+        cropMeasure_ = new AutoCropMeasure(EncoderPath, this);
+        connect(cropMeasure_, &AutoCropMeasure::finished, this, &TMainForm::onCropMeasured);
+    }
+    if (cropMeasure_->isRunning()) {
+        if (!cropQueue_.contains(path))
+            cropQueue_ << path;
+        return;
+    }
+    const int row = taskModel_->findCaption(path);
+    // A source not probed yet is measured by the run that converts it.
+    if (row >= 0 && taskModel_->task(row).rec.LengthSec > 0)
+        cropMeasure_->start(path, taskModel_->task(row).rec.LengthSec);
+    else if (!cropQueue_.isEmpty())
+        MeasureCrop(cropQueue_.takeFirst());
+}
+
+void TMainForm::onCropMeasured(const QString& path, const QString& found) {
+    // Found by path: the row may have moved since; a choice changed meanwhile keeps its own.
+    const int row = taskModel_->findCaption(path);
+    if (row >= 0 && taskModel_->storedTask(row).crop == kCropAuto && taskModel_->storedTask(row).cropFound.isEmpty()) {
+        taskModel_->setCrop(row, kCropAuto, found);
+        if (gridTask_ == path)
+            ShowCrop(&taskModel_->storedTask(row));
+    }
+    if (!cropQueue_.isEmpty())
+        MeasureCrop(cropQueue_.takeFirst());
 }
 
 void TMainForm::vleOutputMouseDown() {

@@ -222,6 +222,7 @@ private slots:
         QTest::newRow("--jobs out of range") << QStringList{"-o", "out", "-j", "9", a} << "--jobs 9";
         QTest::newRow("--jobs zero") << QStringList{"-o", "out", "-j", "0", a} << "--jobs 0";
         QTest::newRow("--jobs not a number") << QStringList{"-o", "out", "-j", "two", a} << "--jobs two";
+        QTest::newRow("--crop not a rectangle") << QStringList{"-o", "out", "--crop", "80:60", a} << "--crop \"80:60\"";
         QTest::newRow("--rename with --overwrite")
             << QStringList{"-o", "out", "--rename", "--overwrite", a} << "exclude each other";
     }
@@ -530,6 +531,26 @@ private slots:
         QVERIFY2(lines[0].endsWith(' ' + out + "/a_1.mkv"), qPrintable(lines[0]));
         QVERIFY2(lines[1].endsWith(' ' + out + "/b.mkv"), qPrintable(lines[1]));
         QCOMPARE(FilesBelow(out), QStringList{"a.mkv"});
+    }
+
+    // --crop: auto measures each source before the dry run shows its command (and crops nothing where
+    // the picture fills the frame); a rectangle is cropped as given; both ahead of the scaling.
+    void dryRunShowsTheCrop() {
+        const QString out = freshDir("crop-out");
+        const QString boxed =
+            MakeClip(work_.filePath("clips"), "boxed.mp4", 2.0, {"-vf", "scale=160:80,pad=160:120:0:20"});
+        QVERIFY(!boxed.isEmpty());
+        const CliResult autoCrop = run(
+            {"-p", kProfile, "-o", "crop-out", "--dry-run", "--crop", "auto", "clips/boxed.mp4", "clips/a.mp4"});
+        QVERIFY2(autoCrop.exitCode == 0, qPrintable(autoCrop.err));
+        const QStringList lines = autoCrop.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].contains(" -vf crop=160:80:0:20,scale="), qPrintable(lines[0]));
+        QVERIFY2(!lines[1].contains("crop="), qPrintable(lines[1]));
+        const CliResult rect =
+            run({"-p", kProfile, "-o", "crop-out", "--dry-run", "--crop", "80:60:0:0", "clips/a.mp4"});
+        QVERIFY2(rect.out.contains(" -vf crop=80:60:0:0,scale="), qPrintable(rect.out));
+        QCOMPARE(FilesBelow(out), QStringList{});
     }
 
     // -r keeps the tree: equal names in two subfolders do not collide; hidden folders and a link

@@ -241,24 +241,24 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("streams");
         QTest::newRow("tracks") << "3 audio + 2 subtitles"
-                                << "v:-:h264::bits=8 a:-:aac:eng:ch=1 a:-:aac:deu:ch=1 a:-:aac:fra:ch=1 "
+                                << "v:-:h264::bits=8,size=160x90 a:-:aac:eng:ch=1 a:-:aac:deu:ch=1 a:-:aac:fra:ch=1 "
                                    "s:t:subrip:eng s:t:subrip:deu t:-:ttf:";
         QTest::newRow("bitmap subtitles")
             << "bitmap + text subtitles"
-            << "v:-:h264::bits=8 a:-:aac:deu:ch=1 s:b:dvd_subtitle:deu s:t:subrip:eng";
+            << "v:-:h264::bits=8,size=160x90 a:-:aac:deu:ch=1 s:b:dvd_subtitle:deu s:t:subrip:eng";
         QTest::newRow("PQ: the levels of the first frame")
             << "PQ 10-bit HDR"
             << "v:-:hevc::trc=smpte2084,pri=bt2020,mat=bt2020nc,bits=10,"
-               "md=13250/34500/7500/3000/34000/16000/15635/16450/10000000/50,cll=1000/400 a:-:vorbis::ch=1";
+               "md=13250/34500/7500/3000/34000/16000/15635/16450/10000000/50,cll=1000/400,size=160x90 a:-:vorbis::ch=1";
         QTest::newRow("HLG") << "HLG phone clip"
-                             << "v:-:hevc::trc=arib-std-b67,pri=bt2020,mat=bt2020nc,bits=10 a:-:aac::ch=1";
+                             << "v:-:hevc::trc=arib-std-b67,pri=bt2020,mat=bt2020nc,bits=10,size=160x90 a:-:aac::ch=1";
         QTest::newRow("undecodable sound") << "undecodable extra sound"
-                                           << "v:-:h264:und:bits=8 a:-:aac:und:ch=1 a:u:none:und:ch=1";
+                                           << "v:-:h264:und:bits=8,size=160x90 a:-:aac:und:ch=1 a:u:none:und:ch=1";
         QTest::newRow("no frames") << "headers only"
-                                   << "v:-:h264:und:frames=0 a:-:aac:und:ch=1,frames=0";
+                                   << "v:-:h264:und:size=160x90,frames=0 a:-:aac:und:ch=1,frames=0";
         QTest::newRow("WebVTT by MKV's newer name: read as SubRip's text")
             << "WebVTT + AC-3"
-            << "v:-:h264::bits=8 a:-:ac3::ch=1 s:u:none:eng:dec=subrip";
+            << "v:-:h264::bits=8,size=160x90 a:-:ac3::ch=1 s:u:none:eng:dec=subrip";
         QTest::newRow("unreadable") << "unreadable"
                                     << "";
     }
@@ -535,7 +535,8 @@ private slots:
                 [&facts](const QString&, const ProbeResult& result) { facts = result.StreamsText; });
         prober.probe(src);
         QVERIFY(idle.wait(60000));
-        QCOMPARE(facts, QStringLiteral("v:-:h264::bits=8 a:-:aac::ch=1 s:u:none:eng:dec=subrip s:t:ass:fra"));
+        QCOMPARE(facts,
+                 QStringLiteral("v:-:h264::bits=8,size=160x90 a:-:aac::ch=1 s:u:none:eng:dec=subrip s:t:ass:fra"));
 
         QString ext;
         const QString switches = SwitchesOf("MKV - H.264 AAC.cvp", &ext);

@@ -1,5 +1,6 @@
 // The saved task list: the file's format read back, files that cannot be used set aside, writes that
 // replace the file only whole, and the saver that follows a model's changes.
+#include "app/autocrop.h"
 #include "app/tasklistfile.h"
 #include "settings/ownfile.h"
 #include "support/clips.h"
@@ -79,6 +80,7 @@ private slots:
     void unusableBytes_data();
     void unusableBytes();
     void laterAdditionsAreIgnored();
+    void cropTravelsWithTheTask();
     void unusableFileIsSetAsideOnce_data();
     void unusableFileIsSetAsideOnce();
     void missingFileIsAnEmptyList();
@@ -166,6 +168,7 @@ void TestTaskListFile::unusableBytes_data() {
     QTest::newRow("text of another type") << with(R"([{"InputFile":"/v/a.avi","LengthText":12}])") << damaged;
     QTest::newRow("tip of another type") << with(R"([{"InputFile":"/v/a.avi","StatusTip":null}])") << damaged;
     QTest::newRow("half a character") << with(R"([{"InputFile":"/v/a\ud800.avi"}])") << damaged;
+    QTest::newRow("crop of another type") << with(R"([{"InputFile":"/v/a.avi","Crop":1}])") << damaged;
     QTest::newRow("folder of another type")
         << with(R"([{"InputFile":"/v/a.avi","Subfolder":["a"]}])") << damaged;
     QTest::newRow("one bad task among good ones")
@@ -198,6 +201,43 @@ void TestTaskListFile::laterAdditionsAreIgnored() {
     QCOMPARE(parse.tasks.size(), 1);
     QCOMPARE(parse.tasks[0].rec.StatusText, kStatusComplete);
     QCOMPARE(parse.tasks[0].rec.LengthText, QString());
+}
+
+// The crop a task chose and what "Auto" found are kept; a list of an earlier build (no such keys)
+// crops as the profile says, and a text that names no crop is read so too.
+void TestTaskListFile::cropTravelsWithTheTask() {
+    QVector<Task> tasks = {Saved(QStringLiteral("/v/auto.avi"), kStatusOK),
+                           Saved(QStringLiteral("/v/rect.avi"), kStatusOK),
+                           Saved(QStringLiteral("/v/none.avi"), kStatusOK),
+                           Saved(QStringLiteral("/v/profile.avi"), kStatusOK)};
+    tasks[0].crop = kCropAuto;
+    tasks[0].cropFound = QStringLiteral("1920:800:0:140");
+    tasks[1].crop = QStringLiteral("640:480:8:0");
+    tasks[2].crop = kCropNone;
+    tasks[3].cropFound = kCropNone; // the profile's Auto found nothing to cut
+    const TaskListParse back = ParseTaskList(SerializeTaskList(tasks));
+    QCOMPARE(back.problem, TaskListParse::Problem::None);
+    for (int i = 0; i < tasks.size(); ++i) {
+        QCOMPARE(back.tasks[i].crop, tasks[i].crop);
+        QCOMPARE(back.tasks[i].cropFound, tasks[i].cropFound);
+    }
+    TaskListModel model;
+    AppendTasks(model, back.tasks);
+    model.swapTasks(0, 1);
+    QCOMPARE(model.task(1).cropFound, QStringLiteral("1920:800:0:140"));
+    QSignalSpy hidden(&model, &TaskListModel::hiddenTextChanged);
+    model.setCrop(0, kCropAuto, QString());
+    QCOMPARE(hidden.size(), 1); // the saver hears of it
+    QCOMPARE(SnapshotTasks(model).value(0).crop, kCropAuto);
+
+    const TaskListParse old = ParseTaskList(
+        R"({"format":"reelwright task list","version":1,"tasks":[{"InputFile":"/v/a.avi"},
+            {"InputFile":"/v/b.avi","Crop":"left half","CropFound":"auto"}]})");
+    QCOMPARE(old.problem, TaskListParse::Problem::None);
+    for (const Task& task : old.tasks) {
+        QCOMPARE(task.crop, QString());
+        QCOMPARE(task.cropFound, QString());
+    }
 }
 
 void TestTaskListFile::unusableFileIsSetAsideOnce_data() {
