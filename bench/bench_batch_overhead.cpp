@@ -3,8 +3,8 @@
 //
 //   bench_batch_overhead [rounds]     (default 3; the best round of each way counts)
 
-#include "app/batchrun.h"
-#include "app/encoderprocess.h"
+#include "core/encoder/encoderprocess.h"
+#include "core/run/batchrun.h"
 #include "benchsupport.h"
 #include "support/clips.h"
 

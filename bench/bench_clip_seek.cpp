@@ -6,8 +6,8 @@
 //
 //   bench_clip_seek [rounds]     (default 5)
 
-#include "app/batchrun.h"
-#include "app/tasktext.h"
+#include "core/run/batchrun.h"
+#include "core/text/tasktext.h"
 #include "benchsupport.h"
 #include "support/clips.h"
 

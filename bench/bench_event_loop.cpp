@@ -3,7 +3,7 @@
 //
 //   bench_event_loop [clips]     (default 6 clips of 4 seconds)
 
-#include "app/batchrun.h"
+#include "core/run/batchrun.h"
 #include "benchsupport.h"
 #include "support/clips.h"
 

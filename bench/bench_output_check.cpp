@@ -8,11 +8,11 @@
 //
 //   bench_output_check [rounds]     (default 3)
 
-#include "app/encoderprocess.h"
-#include "app/probeclient.h"
-#include "app/taskcommand.h"
+#include "core/encoder/encoderprocess.h"
+#include "core/probing/probeclient.h"
+#include "core/tasks/taskcommand.h"
 #include "benchsupport.h"
-#include "profiles/profilechoice.h"
+#include "core/profiles/profilechoice.h"
 #include "support/clips.h"
 
 #include <QCoreApplication>

@@ -6,8 +6,8 @@
 //
 //   bench_parallel [rounds]     (default 3)
 
-#include "app/batchrun.h"
-#include "app/runtiming.h"
+#include "core/run/batchrun.h"
+#include "core/run/runtiming.h"
 #include "benchsupport.h"
 #include "support/clips.h"
 

@@ -12,9 +12,9 @@
 //
 //   bench_probe_add_ui [files] [encoder-probe files] [memory rows]   (default 500 50 10000)
 
-#include "app/probe.h"
-#include "app/probeclient.h"
-#include "app/ui/mainform.h"
+#include "core/probing/probe.h"
+#include "core/probing/probeclient.h"
+#include "gui/mainwindow/mainform.h"
 #include "benchsupport.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"

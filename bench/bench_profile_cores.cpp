@@ -11,12 +11,12 @@
 //   bench_profile_cores [rounds] [clip seconds] [batch clips] [profile name part]
 //                       (defaults 3, 10, 4, every profile with a picture)
 
-#include "app/autotasks.h"
-#include "app/batchrun.h"
+#include "core/run/autotasks.h"
+#include "core/run/batchrun.h"
 #include "benchsupport.h"
-#include "profiles/profile.h"
-#include "profiles/switches.h"
-#include "profiles/valuelistmodel.h"
+#include "core/profiles/profile.h"
+#include "core/profiles/switches.h"
+#include "core/profiles/valuelistmodel.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,9 +4,9 @@
 //
 //   bench_profile_load [rounds] [parameters]     (defaults 7 and 10000; medians are printed)
 
-#include "profiles/profile.h"
-#include "profiles/switches.h"
-#include "profiles/valuelistmodel.h"
+#include "core/profiles/profile.h"
+#include "core/profiles/switches.h"
+#include "core/profiles/valuelistmodel.h"
 
 #include <QElapsedTimer>
 #include <QFile>

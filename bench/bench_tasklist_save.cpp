@@ -8,7 +8,7 @@
 // longest gap between ticks, against the time of a snapshot + JSON + atomic write done synchronously.
 // Goal: the longest delivery stays under a tenth of the synchronous save and under 16 ms.
 
-#include "app/tasklistfile.h"
+#include "core/tasks/tasklistfile.h"
 #include "benchsupport.h"
 
 #include <QCoreApplication>

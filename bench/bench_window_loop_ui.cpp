@@ -4,7 +4,7 @@
 //
 //   bench_window_loop_ui [clips]     (default 6 clips of 4 seconds)
 
-#include "app/ui/mainform.h"
+#include "gui/mainwindow/mainform.h"
 #include "benchsupport.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"

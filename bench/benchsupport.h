@@ -2,7 +2,7 @@
 // Pieces the benchmarks share: an application that times every event delivery, the median, and
 // tasks over numbered clips.
 
-#include "app/batchrun.h"
+#include "core/run/batchrun.h"
 
 #include <QDir>
 #include <QString>

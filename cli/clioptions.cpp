@@ -1,11 +1,11 @@
 #include "cli/clioptions.h"
 
-#include "app/autocrop.h"
-#include "app/sourcecheck.h"
-#include "app/tasktext.h"
-#include "profiles/catalogue.h"
-#include "profiles/profile.h"
-#include "settings/preferences.h"
+#include "core/arguments/autocrop.h"
+#include "core/probing/sourcecheck.h"
+#include "core/profiles/catalogue.h"
+#include "core/profiles/profile.h"
+#include "core/settings/preferences.h"
+#include "core/text/tasktext.h"
 
 #include <QCommandLineParser>
 #include <QFile>

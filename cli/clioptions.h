@@ -4,7 +4,7 @@
 // simultaneous tasks), and the checks that turn a bad command line into one clear message before
 // anything is converted.
 
-#include "profiles/profilechoice.h"
+#include "core/profiles/profilechoice.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,7 +22,7 @@ struct CliOptions {
     bool quiet = false;
     QString clipStart;  // --start as a time text, empty when not given
     QString clipEnd;    // --end
-    QString crop;       // --crop as app/autocrop.h names it ("None", "Auto", "W:H:X:Y"); empty: the profile's
+    QString crop;       // --crop as core/arguments/autocrop.h names it ("None", "Auto", "W:H:X:Y"); empty: the profile's
     QStringList inputs; // files and folders as given
     ProfileChoice profile;
 };

@@ -1,6 +1,6 @@
 #include "cli/clireport.h"
 
-#include "app/tasktext.h"
+#include "core/text/tasktext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 // What reelwright-cli tells while it runs: a live progress line on a terminal, one line per
 // finished task elsewhere, one JSON object a line with --json, or only failures with -q.
 
-#include "app/task.h"
+#include "core/tasks/task.h"
 
 #include <QMap>
 #include <QString>

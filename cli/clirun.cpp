@@ -1,14 +1,14 @@
 #include "cli/clirun.h"
 
-#include "app/inputwalk.h"
-#include "app/outputvalidation.h"
-#include "app/sourcecheck.h"
-#include "app/taskcommand.h"
-#include "app/tasktext.h"
 #include "cli/signalwatch.h"
+#include "core/files/userfiles.h"
+#include "core/probing/sourcecheck.h"
+#include "core/tasks/inputwalk.h"
+#include "core/tasks/outputvalidation.h"
+#include "core/tasks/taskcommand.h"
+#include "core/text/tasktext.h"
 #include "desktopbus/desktopbus.h"
 #include "desktopbus/sleepinhibitor.h"
-#include "settings/userfiles.h"
 
 #include <QFileInfo>
 #include <QSet>

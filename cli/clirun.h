@@ -2,11 +2,11 @@
 // One run of reelwright-cli: the tasks gathered from the inputs, the dry run, and the conversion
 // with its report, its clock and the exit status. The run itself is a RunSession's, as in the window.
 
-#include "app/batchrun.h"
-#include "app/runsession.h"
-#include "app/runtiming.h"
 #include "cli/clioptions.h"
 #include "cli/clireport.h"
+#include "core/run/batchrun.h"
+#include "core/run/runsession.h"
+#include "core/run/runtiming.h"
 
 #include <QObject>
 #include <QTimer>

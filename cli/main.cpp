@@ -1,8 +1,8 @@
 // reelwright-cli: converts files and folders with a Reelwright profile, without a window.
-#include "app/tasktext.h"
 #include "cli/clioptions.h"
 #include "cli/clirun.h"
 #include "cli/signalwatch.h"
+#include "core/text/tasktext.h"
 
 #include <QCoreApplication>
 

@@ -3,9 +3,9 @@
 
 #include "fuzzsupport.h"
 
-#include "app/consolelines.h"
-#include "app/probe.h"
-#include "app/progressparse.h"
+#include "core/encoder/consolelines.h"
+#include "core/encoder/progressparse.h"
+#include "core/probing/probe.h"
 
 #include <QByteArray>
 #include <QString>

@@ -5,7 +5,7 @@
 
 #include "fuzzsupport.h"
 
-#include "profiles/newinifile.h"
+#include "core/files/newinifile.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 
 #include "fuzzsupport.h"
 
-#include "app/inputwalk.h"
+#include "core/tasks/inputwalk.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -6,11 +6,11 @@
 
 #include "fuzzsupport.h"
 
-#include "app/outputcheck.h"
-#include "app/probeclient.h"
-#include "app/streamfacts.h"
-#include "app/taskswitches.h"
-#include "app/tasktext.h"
+#include "core/arguments/taskswitches.h"
+#include "core/output/outputcheck.h"
+#include "core/probing/probeclient.h"
+#include "core/probing/streamfacts.h"
+#include "core/text/tasktext.h"
 
 #include <QByteArray>
 

@@ -4,9 +4,9 @@
 
 #include "fuzzsupport.h"
 
-#include "profiles/profile.h"
-#include "profiles/switches.h"
-#include "profiles/valuelistmodel.h"
+#include "core/profiles/profile.h"
+#include "core/profiles/switches.h"
+#include "core/profiles/valuelistmodel.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 
 #include "fuzzsupport.h"
 
-#include "app/startrequest.h"
+#include "core/tasks/startrequest.h"
 
 #include <QByteArray>
 

@@ -3,8 +3,8 @@
 
 #include "fuzzsupport.h"
 
-#include "app/tasklistfile.h"
-#include "app/tasklistmodel.h"
+#include "core/tasks/tasklistfile.h"
+#include "core/tasks/tasklistmodel.h"
 
 #include <QByteArray>
 

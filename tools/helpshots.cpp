@@ -2,11 +2,11 @@
 // throw-away program folder with a few generated clips, and saves what they show as PNG files.
 // Usage: helpshots <output folder>   (the repository keeps them in data/help/)
 
-#include "app/probeclient.h"
-#include "app/ui/mainform.h"
-#include "dialogs/ui/aboutform.h"
-#include "profiles/ui/sizeform.h"
-#include "settings/ui/settingform.h"
+#include "core/probing/probeclient.h"
+#include "gui/dialogs/aboutform.h"
+#include "gui/dialogs/settingform.h"
+#include "gui/dialogs/sizeform.h"
+#include "gui/mainwindow/mainform.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"
 

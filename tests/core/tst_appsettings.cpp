@@ -2,7 +2,7 @@
 // real change, the preferences file read into it and written from it, and "Load Default" leaving the
 // output folder to the dialog.
 
-#include "settings/appsettings.h"
+#include "core/settings/appsettings.h"
 #include "support/clips.h"
 
 #include <QDir>

@@ -2,12 +2,12 @@
 // at, how a task's and a profile's choice become the crop filter, and the real encoder measuring
 // letterboxed, pillarboxed and windowboxed sources, a run cutting them and a dry run showing it.
 
-#include "app/autocrop.h"
-#include "app/batchrun.h"
-#include "app/outputcheck.h"
-#include "app/runsession.h"
-#include "app/taskcommand.h"
-#include "profiles/profilechoice.h"
+#include "core/arguments/autocrop.h"
+#include "core/output/outputcheck.h"
+#include "core/profiles/profilechoice.h"
+#include "core/run/batchrun.h"
+#include "core/run/runsession.h"
+#include "core/tasks/taskcommand.h"
 #include "support/clips.h"
 
 #include <QDir>

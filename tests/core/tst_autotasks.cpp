@@ -2,11 +2,11 @@
 // fills the gaps while a task starts and ends), more where one encoder cannot fill them, for the
 // shipped profiles' switches as they are built.
 
-#include "app/autotasks.h"
-#include "app/batchrun.h"
-#include "profiles/profile.h"
-#include "profiles/switches.h"
-#include "profiles/valuelistmodel.h"
+#include "core/profiles/profile.h"
+#include "core/profiles/switches.h"
+#include "core/profiles/valuelistmodel.h"
+#include "core/run/autotasks.h"
+#include "core/run/batchrun.h"
 
 #include <QDir>
 #include <QtTest>

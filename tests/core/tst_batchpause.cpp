@@ -1,7 +1,7 @@
 // Holding a run: every encoder stopped where it is, no task started while held, going on to the
 // end, and a stop of a held run, against the scripted fake encoder.
-#include "app/batchrun.h"
-#include "app/encoderprocess.h"
+#include "core/encoder/encoderprocess.h"
+#include "core/run/batchrun.h"
 #include "support/clips.h"
 
 #include <QDir>

@@ -1,13 +1,13 @@
 // The batch engine against the scripted fake encoder (progress, outcomes, Stop, output files) and
 // against the real encoder on generated clips.
 
-#include "app/batchrun.h"
-#include "app/encoderprocess.h"
-#include "app/outputnaming.h"
-#include "app/runleftovers.h"
-#include "app/streamfacts.h"
-#include "app/taskcommand.h"
-#include "app/tasktext.h"
+#include "core/encoder/encoderprocess.h"
+#include "core/output/outputnaming.h"
+#include "core/probing/streamfacts.h"
+#include "core/run/batchrun.h"
+#include "core/run/runleftovers.h"
+#include "core/tasks/taskcommand.h"
+#include "core/text/tasktext.h"
 #include "support/clips.h"
 
 #include <QJsonArray>

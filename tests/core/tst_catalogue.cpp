@@ -1,6 +1,6 @@
 // Which profile the stored preferences choose, and a profile found by a name typed on a command line.
 
-#include "profiles/catalogue.h"
+#include "core/profiles/catalogue.h"
 
 #include <QTest>
 #include <QVariant>

@@ -1,12 +1,12 @@
 // reelwright-cli end to end: the real program with the real encoder on tiny clips, run in a
 // throw-away program folder with its own preferences and the user's folders in temporary places.
 
-#include "app/runleftovers.h"
-#include "app/tasklistfile.h"
-#include "profiles/profile.h"
-#include "settings/ownfile.h"
-#include "settings/preferences.h"
-#include "settings/userfiles.h"
+#include "core/files/ownfile.h"
+#include "core/files/userfiles.h"
+#include "core/profiles/profile.h"
+#include "core/run/runleftovers.h"
+#include "core/settings/preferences.h"
+#include "core/tasks/tasklistfile.h"
 #include "support/clips.h"
 #include "support/hostilefiles.h"
 

@@ -1,8 +1,8 @@
 // A clip that starts late in its source starts at the right picture: the clip start goes before the
 // input, so the encoder seeks there instead of decoding everything before it, and it still starts
 // at the frame asked for, not at the key frame before it.
-#include "app/batchrun.h"
-#include "app/tasktext.h"
+#include "core/run/batchrun.h"
+#include "core/text/tasktext.h"
 #include "support/clips.h"
 
 #include <QProcess>

@@ -1,5 +1,5 @@
 // The console splitter must give the same records however the pipe happened to cut the bytes.
-#include "app/consolelines.h"
+#include "core/encoder/consolelines.h"
 
 #include <QTest>
 

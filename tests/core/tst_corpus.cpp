@@ -3,15 +3,15 @@
 // source (or clip), keep its picture's shape and its sound; what cannot convert must say "Failed"
 // with the encoder's reason and leave nothing behind. Prints one table of profile, file, result, time.
 
-#include "app/batchrun.h"
-#include "app/encoderprocess.h"
-#include "app/probeclient.h"
-#include "app/streamfacts.h"
-#include "app/taskswitches.h"
-#include "app/tasktext.h"
-#include "profiles/profile.h"
-#include "profiles/switches.h"
-#include "profiles/valuelistmodel.h"
+#include "core/arguments/taskswitches.h"
+#include "core/encoder/encoderprocess.h"
+#include "core/probing/probeclient.h"
+#include "core/probing/streamfacts.h"
+#include "core/profiles/profile.h"
+#include "core/profiles/switches.h"
+#include "core/profiles/valuelistmodel.h"
+#include "core/run/batchrun.h"
+#include "core/text/tasktext.h"
 #include "support/corpus.h"
 
 #include <QDir>

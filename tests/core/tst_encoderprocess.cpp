@@ -1,6 +1,6 @@
 // The encoder runner against the scripted fake encoder: argument vectors, records, the one outcome
 // of every run, stopping, and no child left behind.
-#include "app/encoderprocess.h"
+#include "core/encoder/encoderprocess.h"
 #include "support/clips.h"
 
 #include <QElapsedTimer>

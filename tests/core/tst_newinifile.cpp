@@ -1,6 +1,6 @@
 // The INI store: look-up quirks, typed reads, where writes land, and what Close puts on disk.
 
-#include "profiles/newinifile.h"
+#include "core/files/newinifile.h"
 
 #include <QDir>
 #include <QFile>

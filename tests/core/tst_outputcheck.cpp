@@ -1,8 +1,8 @@
 // What makes a finished output whole: the expectation a task sets, the prober's reading of the output
 // against it, and the encoder's lines that say it could not write the output.
 
-#include "app/outputcheck.h"
-#include "app/tasktext.h"
+#include "core/output/outputcheck.h"
+#include "core/text/tasktext.h"
 
 #include <QtTest>
 

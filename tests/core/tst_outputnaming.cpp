@@ -1,7 +1,7 @@
 // Output names of a run: the rename rule, collisions within a run, sources reached by other
 // spellings, and the temporary name.
 
-#include "app/outputnaming.h"
+#include "core/output/outputnaming.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // A change typed into the "Output" grid becomes the task's output name and clip range.
-#include "app/outputvalidation.h"
-#include "app/tasklistmodel.h"
+#include "core/tasks/outputvalidation.h"
+#include "core/tasks/tasklistmodel.h"
 
 #include <QTest>
 

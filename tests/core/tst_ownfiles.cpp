@@ -2,14 +2,14 @@
 // never beyond a cap: the shared reader's answers, and every reader of an own file given a pipe, a
 // link to a device or an oversized file at its path, each answering at once with a report that
 // names the file, and leaving the file as it was unless setting it aside is the rule.
-#include "app/inputwalk.h"
-#include "app/runleftovers.h"
-#include "app/tasklistfile.h"
-#include "profiles/profile.h"
-#include "profiles/valuelistmodel.h"
-#include "settings/ownfile.h"
-#include "settings/preferences.h"
-#include "settings/userfiles.h"
+#include "core/files/ownfile.h"
+#include "core/files/userfiles.h"
+#include "core/profiles/profile.h"
+#include "core/profiles/valuelistmodel.h"
+#include "core/run/runleftovers.h"
+#include "core/settings/preferences.h"
+#include "core/tasks/inputwalk.h"
+#include "core/tasks/tasklistfile.h"
 #include "support/clips.h"
 #include "support/hostilefiles.h"
 

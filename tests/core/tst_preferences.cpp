@@ -1,8 +1,8 @@
 // The preferences file: defaults, the order keys are written in, the two sections, failed writes,
 // and where the file lives (the user's configuration folder, or a portable program folder).
 
-#include "settings/preferences.h"
-#include "settings/userfiles.h"
+#include "core/files/userfiles.h"
+#include "core/settings/preferences.h"
 #include "support/clips.h"
 
 #include <QDir>

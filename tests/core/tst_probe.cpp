@@ -1,6 +1,6 @@
 // Cutting length and frame size out of the encoder's report, on real report texts, and probing
 // real clips of every accepted input type through the program folder's encoder link.
-#include "app/probe.h"
+#include "core/probing/probe.h"
 #include "support/clips.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // The probe client against the fake prober, which fails, crashes or hangs on the file a test names:
 // results by path and in order, a crash or a hang costs one path its fields and never the others,
 // a missing prober, and no prober outlives its client or the program. Also the reply reader.
-#include "app/probeclient.h"
+#include "core/probing/probeclient.h"
 #include "support/clips.h"
 
 #include <QFile>

@@ -2,8 +2,8 @@
 // real encoder, its length and size texts are exactly those the cut of the encoder's own report
 // gives; damaged and odd inputs give empty fields, never a hang or another file's result; and its
 // line protocol carries any name, bytes that are not UTF-8 included.
-#include "app/probe.h"
-#include "app/probeclient.h"
+#include "core/probing/probe.h"
+#include "core/probing/probeclient.h"
 #include "support/clips.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // Profile files: the catalogue, comma lists, loading into the grids and saving the grids back.
 
-#include "profiles/profile.h"
-#include "profiles/switches.h"
-#include "profiles/valuelistmodel.h"
+#include "core/profiles/profile.h"
+#include "core/profiles/switches.h"
+#include "core/profiles/valuelistmodel.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // A profile's switches without a window: the shown defaults and "Caption=Value" settings.
 
-#include "profiles/profilechoice.h"
+#include "core/profiles/profilechoice.h"
 #include "support/clips.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // Progress values read out of single console records of the encoder.
 
-#include "app/progressparse.h"
+#include "core/encoder/progressparse.h"
 
 #include <QtTest>
 

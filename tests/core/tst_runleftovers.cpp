@@ -1,6 +1,6 @@
 // The record of temporary outputs forgets a file only once it is gone: a partial output that cannot
 // be removed (its folder made read-only during the run) stays recorded until it can be.
-#include "app/runleftovers.h"
+#include "core/run/runleftovers.h"
 #include "support/clips.h"
 
 #include <QDir>

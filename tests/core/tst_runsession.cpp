@@ -2,9 +2,9 @@
 // the lengths they gave, plans the names the run then writes, reports a run's events in order, lets
 // tasks join a running run, stops while it still waits, and hands probed tasks back.
 
-#include "app/probeclient.h"
-#include "app/runsession.h"
-#include "app/taskcommand.h"
+#include "core/probing/probeclient.h"
+#include "core/run/runsession.h"
+#include "core/tasks/taskcommand.h"
 #include "support/clips.h"
 
 #include <QDir>

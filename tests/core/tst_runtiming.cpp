@@ -1,6 +1,6 @@
 // Elapsed and remaining time of a run, ticked once a second.
 
-#include "app/runtiming.h"
+#include "core/run/runtiming.h"
 
 #include <QtTest>
 

@@ -1,13 +1,13 @@
 // The profiles that ship with the program, held against the real encoder: each one converts a clip
 // into the file type and codecs it promises, and every choice of the MP4 H.264 profile is accepted.
 
-#include "app/encoderprocess.h"
-#include "app/streamfacts.h"
-#include "app/taskswitches.h"
-#include "profiles/newinifile.h"
-#include "profiles/profile.h"
-#include "profiles/switches.h"
-#include "profiles/valuelistmodel.h"
+#include "core/arguments/taskswitches.h"
+#include "core/encoder/encoderprocess.h"
+#include "core/files/newinifile.h"
+#include "core/probing/streamfacts.h"
+#include "core/profiles/profile.h"
+#include "core/profiles/switches.h"
+#include "core/profiles/valuelistmodel.h"
 #include "support/clips.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // What a later start hands to the open window: any command line comes across as it was given, and
 // a line that is not such a request (or one of a newer program) is refused.
-#include "app/startrequest.h"
+#include "core/tasks/startrequest.h"
 
 #include <QTest>
 

@@ -2,8 +2,8 @@
 // HDR into 8 bits, square pixels for GIF, surround sound for Opus and its bit rate, a bit rate over a
 // quality, the frames' own timing, the tracks' names.
 
-#include "app/streamfacts.h"
-#include "app/taskswitches.h"
+#include "core/arguments/taskswitches.h"
+#include "core/probing/streamfacts.h"
 
 #include <QtTest>
 

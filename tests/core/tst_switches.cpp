@@ -1,7 +1,7 @@
 // The switch text built from a profile and the values the grids show.
 
-#include "profiles/switches.h"
-#include "profiles/valuelistmodel.h"
+#include "core/profiles/switches.h"
+#include "core/profiles/valuelistmodel.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // Task rows: copying between rows and records, the model's signals, and moving and removing rows.
-#include "app/taskediting.h"
-#include "app/tasklistmodel.h"
+#include "core/tasks/taskediting.h"
+#include "core/tasks/tasklistmodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QItemSelectionModel>

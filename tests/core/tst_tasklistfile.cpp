@@ -1,8 +1,8 @@
 // The saved task list: the file's format read back, files that cannot be used set aside, writes that
 // replace the file only whole, and the saver that follows a model's changes.
-#include "app/autocrop.h"
-#include "app/tasklistfile.h"
-#include "settings/ownfile.h"
+#include "core/arguments/autocrop.h"
+#include "core/files/ownfile.h"
+#include "core/tasks/tasklistfile.h"
 #include "support/clips.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 // The saved list's lock: what stands at the lock's name and names no live process (an empty or
 // garbled file, a folder, a pipe, a link) never keeps the user from the list, and never holds the
 // start; where it cannot be removed the list is opened read-only. A live holder is still respected.
-#include "app/tasklistlock.h"
+#include "core/tasks/tasklistlock.h"
 #include "support/clips.h"
 
 #include <QDir>

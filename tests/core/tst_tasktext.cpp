@@ -1,5 +1,5 @@
 // Time texts, file-name rules and the accepted input types.
-#include "app/tasktext.h"
+#include "core/text/tasktext.h"
 
 #include <QTest>
 

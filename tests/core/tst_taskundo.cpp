@@ -1,8 +1,8 @@
 // Taking back list edits: every kind of edit as the window makes it (noted first, then done), rows
 // and their whole data back in their places, later changes kept, and a long chain taken back in order.
-#include "app/taskediting.h"
-#include "app/tasklistmodel.h"
-#include "app/taskundo.h"
+#include "core/tasks/taskediting.h"
+#include "core/tasks/tasklistmodel.h"
+#include "core/tasks/taskundo.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // Where the user's files live: the XDG folders and their fallbacks, the portable program folder,
 // the profile catalogue over the shipped and the user's profiles, and folders that cannot be made.
-#include "profiles/profile.h"
-#include "settings/userfiles.h"
+#include "core/files/userfiles.h"
+#include "core/profiles/profile.h"
 #include "support/clips.h"
 
 #include <QDir>

@@ -2,10 +2,10 @@
 // the prober finds short or without a track, a stop while an output is being read back, and two
 // programs that want the same name at the same moment.
 
-#include "app/batchrun.h"
-#include "app/runleftovers.h"
-#include "app/taskcommand.h"
-#include "app/tasktext.h"
+#include "core/run/batchrun.h"
+#include "core/run/runleftovers.h"
+#include "core/tasks/taskcommand.h"
+#include "core/text/tasktext.h"
 #include "support/clips.h"
 #include "support/fulldisk.h"
 

@@ -6,8 +6,8 @@
 //   encoder_parent --batch <encoder> <stateDir> <outputDir> <input>
 //       converts input into outputDir through BatchRun, which records its temporary output in
 //       stateDir, and dies 300 ms after the encoder has started.
-#include "app/batchrun.h"
-#include "app/encoderprocess.h"
+#include "core/encoder/encoderprocess.h"
+#include "core/run/batchrun.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // A program that dies abruptly while its prober runs, for the test that no prober outlives the
 // program: it asks the prober given as its argument about a file whose name holds "pid" (the fake
 // prober answers with its process id), prints "pid <id>" and kills itself.
-#include "app/probeclient.h"
+#include "core/probing/probeclient.h"
 
 #include <QCoreApplication>
 #include <csignal>

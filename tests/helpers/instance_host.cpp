@@ -5,9 +5,9 @@
 // window.
 //
 //   instance_host APPDIR [ARG...]
-#include "app/tasklistmodel.h"
-#include "app/ui/mainform.h"
-#include "app/ui/windowprogram.h"
+#include "core/tasks/tasklistmodel.h"
+#include "gui/mainwindow/mainform.h"
+#include "gui/mainwindow/windowprogram.h"
 #include "support/fakedesktop.h"
 
 #include <QApplication>

@@ -7,10 +7,10 @@
 // encoder, profiles and preferences are those of APPDIR; the environment reaches them unchanged.
 // With --desktop-bus, what the window says over the desktop bus goes over the real buses, as the
 // program itself starts them. It quits when the run ends.
-#include "app/ui/mainform.h"
+#include "core/settings/appsettings.h"
 #include "desktopbus/desktopbus.h"
-#include "settings/appsettings.h"
-#include "settings/ui/settingform.h"
+#include "gui/dialogs/settingform.h"
+#include "gui/mainwindow/mainform.h"
 #include "support/fakedesktop.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // A scripted desktop for window tests: records every message box, question, dialog, shell open
 // and power-off request, and answers from queues the test fills (cancel / No when a queue is empty).
 
-#include "app/ui/desktop.h"
+#include "gui/mainwindow/desktop.h"
 
 #include <QQueue>
 #include <functional>

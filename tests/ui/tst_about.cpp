@@ -1,7 +1,7 @@
 // The About dialog opened from a real main window: its texts, and that every way of closing it
 // gives the main window back.
-#include "app/ui/mainform.h"
-#include "dialogs/ui/aboutform.h"
+#include "gui/dialogs/aboutform.h"
+#include "gui/mainwindow/mainform.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"
 

@@ -1,9 +1,9 @@
 // Every control of every window can be found by a screen reader: each named control carries an
 // accessible name, and each tool-bar button is named by its hint.
-#include "app/ui/mainform.h"
-#include "dialogs/ui/aboutform.h"
-#include "profiles/ui/sizeform.h"
-#include "settings/ui/settingform.h"
+#include "gui/dialogs/aboutform.h"
+#include "gui/dialogs/settingform.h"
+#include "gui/dialogs/sizeform.h"
+#include "gui/mainwindow/mainform.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"
 

@@ -1,8 +1,8 @@
 // End to end: a clip of each accepted input type, made by the real encoder, enters the task list
 // through AddTaskFile with the length and frame size the encoder reports for it, read by the prober.
-#include "app/probeclient.h"
-#include "app/tasktext.h"
-#include "app/ui/mainform.h"
+#include "core/probing/probeclient.h"
+#include "core/text/tasktext.h"
+#include "gui/mainwindow/mainform.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"
 

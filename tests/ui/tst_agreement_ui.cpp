@@ -2,9 +2,9 @@
 // user's folders (with a profile of the user's own) they list the same profiles, keep the same chosen
 // profile and output folder, and convert a source with the same encoder arguments. The window runs
 // offscreen with a scripted desktop; reelwright-cli runs as a process from the same program folder.
-#include "app/runsession.h"
-#include "app/ui/mainform.h"
-#include "settings/userfiles.h"
+#include "core/files/userfiles.h"
+#include "core/run/runsession.h"
+#include "gui/mainwindow/mainform.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"
 

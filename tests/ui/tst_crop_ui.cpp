@@ -2,11 +2,11 @@
 // task's crop, and "Auto" is measured by the real encoder at once, so the row shows the rectangle
 // found before any run starts.
 
-#include "app/autocrop.h"
-#include "app/probeclient.h"
-#include "app/ui/mainform.h"
-#include "profiles/ui/valuelisteditor.h"
-#include "profiles/valuelistmodel.h"
+#include "core/arguments/autocrop.h"
+#include "core/probing/probeclient.h"
+#include "core/profiles/valuelistmodel.h"
+#include "gui/mainwindow/mainform.h"
+#include "gui/widgets/valuelisteditor.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"
 

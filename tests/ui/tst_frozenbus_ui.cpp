@@ -2,8 +2,8 @@
 // and the window must treat it as missing: the run converts, SIGTERM ends the program at once, and the
 // window appears and its Start runs, whether the session or the system bus is the frozen one.
 
-#include "app/ui/desktop.h"
 #include "desktopbus/frozenbus.h"
+#include "gui/mainwindow/desktop.h"
 #include "support/clips.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 // The key/value grid and its collapsible section, without the main window.
-#include "app/ui/mainform.h"
-#include "profiles/profile.h"
-#include "profiles/switches.h"
-#include "profiles/ui/gridsection.h"
-#include "profiles/ui/sizeform.h"
-#include "profiles/ui/valuelisteditor.h"
+#include "core/profiles/profile.h"
+#include "core/profiles/switches.h"
+#include "gui/dialogs/sizeform.h"
+#include "gui/mainwindow/mainform.h"
+#include "gui/widgets/gridsection.h"
+#include "gui/widgets/valuelisteditor.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"
 

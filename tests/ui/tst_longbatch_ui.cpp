@@ -1,14 +1,14 @@
 // Long batches through a real main window and the fake encoder: Pause and Resume with the rows, the
 // clock and the desktop told, Stop while held, the end announced, which rows Start converts, files
 // that join a running batch, and taking back list edits (never while a run goes).
-#include "app/batchrun.h"
-#include "app/encoderprocess.h"
-#include "app/probeclient.h"
-#include "app/runsession.h"
-#include "app/tasktext.h"
-#include "app/ui/mainform.h"
-#include "settings/appsettings.h"
-#include "settings/ui/settingform.h"
+#include "core/encoder/encoderprocess.h"
+#include "core/probing/probeclient.h"
+#include "core/run/batchrun.h"
+#include "core/run/runsession.h"
+#include "core/settings/appsettings.h"
+#include "core/text/tasktext.h"
+#include "gui/dialogs/settingform.h"
+#include "gui/mainwindow/mainform.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"
 

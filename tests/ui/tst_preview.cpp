@@ -1,7 +1,7 @@
 // The preview pane against the real media framework, offscreen: the button cases and the state
 // table, the seek bar's read-out, and a file that cannot be played.
-#include "app/tasktext.h"
-#include "app/ui/mainform.h"
+#include "core/text/tasktext.h"
+#include "gui/mainwindow/mainform.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"
 

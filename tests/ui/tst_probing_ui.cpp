@@ -1,10 +1,10 @@
 // The main window never waits for probes: rows appear at once and fill in by path, Start waits for
 // the rows it needs, bad inputs give rows without length and size, and files that cannot be added
 // are reported in one message. The fake prober ("slow", "hang" in a name) or the real one.
-#include "app/probeclient.h"
-#include "app/ui/mainform.h"
-#include "profiles/ui/valuelisteditor.h"
-#include "settings/ui/settingform.h"
+#include "core/probing/probeclient.h"
+#include "gui/dialogs/settingform.h"
+#include "gui/mainwindow/mainform.h"
+#include "gui/widgets/valuelisteditor.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"
 

@@ -1,12 +1,12 @@
 // Batch runs through a real main window: Start's checks, the locked controls, progress from the
 // fake encoder, Stop, failures, the completion actions in order, closing during a run, and one run
 // with the real encoder that honours a task's new name and clip.
-#include "app/probeclient.h"
-#include "app/runsession.h"
-#include "app/ui/mainform.h"
-#include "profiles/ui/valuelisteditor.h"
-#include "settings/appsettings.h"
-#include "settings/ui/settingform.h"
+#include "core/probing/probeclient.h"
+#include "core/run/runsession.h"
+#include "core/settings/appsettings.h"
+#include "gui/dialogs/settingform.h"
+#include "gui/mainwindow/mainform.h"
+#include "gui/widgets/valuelisteditor.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"
 

@@ -1,13 +1,13 @@
 // The settings dialog and the preferences file, driven through a real main window in a throw-away
 // program folder with two small profiles and a scripted desktop.
-#include "app/ui/mainform.h"
-#include "profiles/newinifile.h"
-#include "profiles/ui/gridsection.h"
-#include "profiles/ui/valuelisteditor.h"
-#include "settings/appsettings.h"
-#include "settings/preferences.h"
-#include "settings/ui/settingform.h"
-#include "settings/userfiles.h"
+#include "core/files/newinifile.h"
+#include "core/files/userfiles.h"
+#include "core/settings/appsettings.h"
+#include "core/settings/preferences.h"
+#include "gui/dialogs/settingform.h"
+#include "gui/mainwindow/mainform.h"
+#include "gui/widgets/gridsection.h"
+#include "gui/widgets/valuelisteditor.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"
 

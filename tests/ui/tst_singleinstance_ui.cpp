@@ -1,11 +1,11 @@
 // One window per user: a later start hands its command line to the open window over the user's local
 // socket and ends; the saved list has one keeper, a killed window's locks are taken over, and a keeper
 // that does not answer (or lives on another machine) turns a start away without touching the list.
-#include "app/tasklistfile.h"
-#include "app/tasklistlock.h"
-#include "app/ui/mainform.h"
-#include "app/ui/singleinstance.h"
-#include "settings/userfiles.h"
+#include "core/files/userfiles.h"
+#include "core/tasks/tasklistfile.h"
+#include "core/tasks/tasklistlock.h"
+#include "gui/mainwindow/mainform.h"
+#include "gui/mainwindow/singleinstance.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"
 

@@ -1,6 +1,6 @@
 // The custom frame-size dialog against a stand-in main window and a real video grid model.
-#include "profiles/ui/sizeform.h"
-#include "profiles/valuelistmodel.h"
+#include "core/profiles/valuelistmodel.h"
+#include "gui/dialogs/sizeform.h"
 #include "support/fakedesktop.h"
 
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 // The task list outlives the window: closed and opened again, killed in the middle of a run, or
 // finding a saved list it cannot read; and "Remove Completed" in the list's pop-up menu.
-#include "app/probeclient.h"
-#include "app/tasklistfile.h"
-#include "app/ui/mainform.h"
-#include "profiles/ui/valuelisteditor.h"
-#include "settings/ui/settingform.h"
-#include "settings/userfiles.h"
+#include "core/files/userfiles.h"
+#include "core/probing/probeclient.h"
+#include "core/tasks/tasklistfile.h"
+#include "gui/dialogs/settingform.h"
+#include "gui/mainwindow/mainform.h"
+#include "gui/widgets/valuelisteditor.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"
 

@@ -1,8 +1,8 @@
 // The task list of a real main window in a throw-away program folder whose encoder is the fake:
 // adding through the dialogs, the pop-up menu, the keys, and the per-task output grid with its tip.
-#include "app/probeclient.h"
-#include "app/ui/mainform.h"
-#include "profiles/ui/valuelisteditor.h"
+#include "core/probing/probeclient.h"
+#include "gui/mainwindow/mainform.h"
+#include "gui/widgets/valuelisteditor.h"
 #include "support/clips.h"
 #include "support/fakedesktop.h"
 

@@ -2,7 +2,7 @@
 // anything else happens (the real program, run with no display at all), and the rest of the command
 // line is sorted into Qt's options and the files to add.
 
-#include "app/ui/windowprogram.h"
+#include "gui/mainwindow/windowprogram.h"
 
 #include <QDir>
 #include <QDirIterator>
