@@ -11,7 +11,7 @@ packages=(
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
   gstreamer1.0-libav
-  desktop-file-utils appstream lintian file dbus-daemon
+  desktop-file-utils appstream lintian file dbus-daemon xvfb
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
 )
 
