@@ -3,6 +3,7 @@
 // start; where it cannot be removed the list is opened read-only. A live holder is still respected.
 #include "core/tasks/tasklistlock.h"
 #include "support/clips.h"
+#include "support/hostilefiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,36 +13,8 @@
 #include <QTest>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// Makes folder's entries fixed, or free again: read-only for an ordinary user, immutable as well for
-// root, whom permissions do not stop. False when entries can still be made (nothing to test then).
-bool FixEntries(const QString& folder, bool fixed) {
-    const QByteArray native = QFile::encodeName(folder);
-    if (::geteuid() == 0) {
-        const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY);
-        int flags = 0;
-        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags = fixed ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        if (fd >= 0)
-            ::close(fd);
-    }
-    if (::chmod(native.constData(), fixed ? 0555 : 0755) != 0 && !fixed)
-        return false;
-    const QString probe = folder + QStringLiteral("/probe");
-    const bool made = QFile(probe).open(QIODevice::WriteOnly);
-    QFile::remove(probe);
-    return fixed ? !made : made;
-}
-
-} // namespace
 
 class TestTaskListLock : public QObject {
     Q_OBJECT

@@ -21,3 +21,7 @@ QString Fingerprint(const QString& path);
 
 // The phrase a reader's report holds for kind: "not a regular file" or "larger than".
 QString HostileReason(HostileFile kind);
+
+// Makes folder's entries fixed, or free again: read-only for an ordinary user, immutable as well for
+// root, whom permissions do not stop. False when entries can still be made (nothing to test then).
+bool FixEntries(const QString& folder, bool fixed);
