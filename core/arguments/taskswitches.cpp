@@ -73,14 +73,7 @@ public:
     }
 
     QString text(const QString& original) const {
-        if (!changed_)
-            return original;
-        QString out;
-        for (const QString& arg : args_) {
-            const bool blank = arg.contains(u' ') || arg.contains(u'\t');
-            out += u' ' + (blank ? u'"' + arg + u'"' : arg);
-        }
-        return out;
+        return changed_ ? EncoderProcess::switchText(args_) : original;
     }
 
 private:

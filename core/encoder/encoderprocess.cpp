@@ -121,6 +121,15 @@ QStringList EncoderProcess::splitSwitches(const QString& text) {
     return pieces;
 }
 
+QString EncoderProcess::switchText(const QStringList& args) {
+    QString out;
+    for (const QString& arg : args) {
+        const bool blank = arg.contains(u' ') || arg.contains(u'\t');
+        out += u' ' + (blank ? u'"' + arg + u'"' : arg);
+    }
+    return out;
+}
+
 void EncoderProcess::onReadyRead() {
     emitRecords(lines_.feed(process_.readAll()));
 }

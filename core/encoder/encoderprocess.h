@@ -47,6 +47,9 @@ public:
     // Splits a switch text on blanks; double quotes group blanks into one argument and are removed;
     // empty pieces are dropped.
     static QStringList splitSwitches(const QString& text);
+    // The switch text splitSwitches reads back as args: a blank before each argument, double quotes
+    // around one that holds a blank.
+    static QString switchText(const QStringList& args);
 
 signals:
     void record(const QString& text); // one console record

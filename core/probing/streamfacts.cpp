@@ -280,8 +280,7 @@ QString StreamSwitches(const QString& switches, const QString& profileExt, const
         if (name.isEmpty())
             return;
         const QString value = (iso ? QStringLiteral("handler_name=") : QStringLiteral("title=")) + name;
-        const bool blank = value.contains(u' ') || value.contains(u'\t');
-        out += QStringLiteral(" -metadata:s:%1 ").arg(stream) + (blank ? u'"' + value + u'"' : value);
+        out += EncoderProcess::switchText({QStringLiteral("-metadata:s:%1").arg(stream), value});
     };
     const auto language = [&](const QString& stream, const QString& tag) {
         if (mov && !tag.isEmpty() && MovLanguage(tag) != tag)
