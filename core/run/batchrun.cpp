@@ -403,13 +403,15 @@ void BatchRun::Impl::onRecord(TaskRun* run, const QString& text) {
     run->tail << text;
     if (run->tail.size() > kTailRecords)
         run->tail.removeFirst();
-    if (ReadsLikeError(text))
+    const bool error = ReadsLikeError(text);
+    const bool damage = SaysSourceDamaged(text);
+    if (error)
         run->lastError = text.trimmed();
     if (text.startsWith(QLatin1String("Output #")) || ProgressSeconds(text))
         run->converting = true;
-    if (run->converting && SaysSourceDamaged(text))
+    if (run->converting && damage)
         run->damaged = true;
-    if ((ReadsLikeError(text) || SaysSourceDamaged(text)) && run->telling.size() < kTailRecords)
+    if ((error || damage) && run->telling.size() < kTailRecords)
         run->telling << text;
     if (IsOutputWriteError(text) && run->writeErrors.size() < kTailRecords)
         run->writeErrors << text.trimmed();
