@@ -85,6 +85,22 @@ bool TooLong(const QString& text, qsizetype bytes) {
     return text.size() > bytes || (text.size() * 3 > bytes && text.toUtf8().size() > bytes);
 }
 
+// A member of a task that may be missing (it is then empty) but is never of another type, never holds
+// half of a character (an escaped lone surrogate) and is at most limit bytes long; *problem says
+// why not, else stays empty.
+QString OptionalText(const QJsonObject& object, QLatin1String key, qsizetype limit, QString* problem) {
+    const QJsonValue value = object.value(key);
+    if ((!value.isUndefined() && !value.isString()) || !value.toString().isValidUtf16()) {
+        *problem = QStringLiteral("is not a text");
+        return {};
+    }
+    if (TooLong(value.toString(), limit)) {
+        *problem = QStringLiteral("is too long");
+        return {};
+    }
+    return value.toString();
+}
+
 TaskListParse Damaged(const QString& why) {
     TaskListParse result;
     result.problem = TaskListParse::Problem::Damaged;
@@ -163,24 +179,22 @@ TaskListParse ParseTaskList(const QByteArray& bytes) {
         }
         if (task.rec.InputFile.isEmpty())
             return Damaged(QStringLiteral("task %1 has no input file").arg(i + 1));
-        const QJsonValue tip = object.value(kStatusTipKey);
-        if ((!tip.isUndefined() && !tip.isString()) || !tip.toString().isValidUtf16())
-            return Damaged(QStringLiteral("task %1: %2 is not a text").arg(i + 1).arg(kStatusTipKey));
-        if (TooLong(tip.toString(), kMaxLongTextBytes))
-            return Damaged(QStringLiteral("task %1: %2 is too long").arg(i + 1).arg(kStatusTipKey));
-        task.statusTip = tip.toString();
-        const QJsonValue subfolder = object.value(kSubfolderKey);
-        if ((!subfolder.isUndefined() && !subfolder.isString()) || !subfolder.toString().isValidUtf16())
-            return Damaged(QStringLiteral("task %1: %2 is not a text").arg(i + 1).arg(kSubfolderKey));
-        if (TooLong(subfolder.toString(), kMaxPathBytes))
-            return Damaged(QStringLiteral("task %1: %2 is too long").arg(i + 1).arg(kSubfolderKey));
-        task.subfolder = SafeSubfolder(subfolder.toString());
-        const QJsonValue streams = object.value(kStreamsKey);
-        if ((!streams.isUndefined() && !streams.isString()) || !streams.toString().isValidUtf16())
-            return Damaged(QStringLiteral("task %1: %2 is not a text").arg(i + 1).arg(kStreamsKey));
-        if (TooLong(streams.toString(), kMaxLongTextBytes))
-            return Damaged(QStringLiteral("task %1: %2 is too long").arg(i + 1).arg(kStreamsKey));
-        task.streams = streams.toString();
+        QString problem;
+        // The first member that is wrong is named.
+        const auto text = [&](QLatin1String key, qsizetype limit) {
+            if (!problem.isEmpty())
+                return QString();
+            QString why;
+            const QString value = OptionalText(object, key, limit, &why);
+            if (!why.isEmpty())
+                problem = QStringLiteral("task %1: %2 %3").arg(i + 1).arg(key).arg(why);
+            return value;
+        };
+        task.statusTip = text(kStatusTipKey, kMaxLongTextBytes);
+        task.subfolder = SafeSubfolder(text(kSubfolderKey, kMaxPathBytes));
+        task.streams = text(kStreamsKey, kMaxLongTextBytes);
+        if (!problem.isEmpty())
+            return Damaged(problem);
         // A file of an earlier build has no crop: the task crops as its profile says. A text that
         // names no crop is taken so too, rather than losing the list.
         const QJsonValue crop = object.value(kCropKey);
