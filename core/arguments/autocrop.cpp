@@ -260,12 +260,7 @@ QString WithCrop(const QString& switches, const QString& taskChoice, const QStri
     } else {
         args[at] = items.join(u',');
     }
-    QString out;
-    for (const QString& arg : args) {
-        const bool blank = arg.contains(u' ') || arg.contains(u'\t');
-        out += u' ' + (blank ? u'"' + arg + u'"' : arg);
-    }
-    return out;
+    return EncoderProcess::switchText(args);
 }
 
 struct AutoCropMeasure::Impl {
@@ -276,6 +271,7 @@ struct AutoCropMeasure::Impl {
     QStringList records;
     QVector<CropSample> samples;
     bool running = false;
+    QVector<std::pair<QString, double>> waiting; // sources asked for while a measure lasted
     quint64 generation = 0; // a measure started anew passes over what the earlier one left queued
 
     explicit Impl(const QString& encoderPath) : process(encoderPath) {}
@@ -307,8 +303,13 @@ AutoCropMeasure::AutoCropMeasure(const QString& encoderPath, QObject* parent)
 AutoCropMeasure::~AutoCropMeasure() = default;
 
 void AutoCropMeasure::start(const QString& input, double lengthSeconds) {
-    if (d->running)
+    if (d->running) {
+        const bool asked = input == d->input || std::any_of(d->waiting.cbegin(), d->waiting.cend(),
+                                                             [&input](const auto& w) { return w.first == input; });
+        if (!asked)
+            d->waiting.append({input, lengthSeconds});
         return;
+    }
     d->running = true;
     ++d->generation;
     d->input = input;
@@ -320,6 +321,7 @@ void AutoCropMeasure::start(const QString& input, double lengthSeconds) {
 
 void AutoCropMeasure::stop() {
     d->running = false;
+    d->waiting.clear();
     d->process.stop();
 }
 
@@ -337,5 +339,10 @@ void AutoCropMeasure::next() {
     }
     d->running = false;
     const std::optional<CropRect> rect = CropOfSamples(d->samples);
-    emit finished(d->input, rect ? rect->text() : kCropNone);
+    const QString input = d->input;
+    if (!d->waiting.isEmpty()) {
+        const auto [path, length] = d->waiting.takeFirst();
+        start(path, length);
+    }
+    emit finished(input, rect ? rect->text() : kCropNone);
 }

@@ -107,10 +107,11 @@ public:
     AutoCropMeasure(const QString& encoderPath, QObject* parent = nullptr);
     ~AutoCropMeasure() override;
 
-    // Ignored while a measure lasts.
+    // Measures input, or once the measures asked for before it have ended (a source asked for again
+    // while it waits keeps its place). Each measure ends with finished().
     void start(const QString& input, double lengthSeconds);
-    void stop(); // no finished() follows
-    bool isRunning() const;
+    void stop(); // the measure that lasts and those waiting: no finished() follows
+    bool isRunning() const; // a measure lasts or waits
 
 signals:
     void finished(const QString& input, const QString& found);

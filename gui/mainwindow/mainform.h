@@ -382,7 +382,6 @@ private:
     QWidget* tipWindow_ = nullptr; // the one reused "Tip:" balloon
     QString gridTask_;             // caption of the task the output grid shows; empty when none
     AutoCropMeasure* cropMeasure_ = nullptr; // measures "Auto" crops chosen in the output grid
-    QStringList cropQueue_;                  // sources waiting for it
     RunTiming runTiming_;          // elapsed and remaining seconds of the current run
     int totalPercent_ = 0;         // the run's total progress, as the engine last reported it
     int tasksDone_ = 0;            // tasks of the run that have ended

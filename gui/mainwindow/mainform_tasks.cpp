@@ -464,17 +464,10 @@ void TMainForm::MeasureCrop(const QString& path) {
         cropMeasure_ = new AutoCropMeasure(EncoderPath, this);
         connect(cropMeasure_, &AutoCropMeasure::finished, this, &TMainForm::onCropMeasured);
     }
-    if (cropMeasure_->isRunning()) {
-        if (!cropQueue_.contains(path))
-            cropQueue_ << path;
-        return;
-    }
     const int row = taskModel_->findCaption(path);
     // A source not probed yet is measured by the run that converts it.
     if (row >= 0 && taskModel_->task(row).rec.LengthSec > 0)
         cropMeasure_->start(path, taskModel_->task(row).rec.LengthSec);
-    else if (!cropQueue_.isEmpty())
-        MeasureCrop(cropQueue_.takeFirst());
 }
 
 void TMainForm::onCropMeasured(const QString& path, const QString& found) {
@@ -485,8 +478,6 @@ void TMainForm::onCropMeasured(const QString& path, const QString& found) {
         if (gridTask_ == path)
             ShowCrop(&taskModel_->storedTask(row));
     }
-    if (!cropQueue_.isEmpty())
-        MeasureCrop(cropQueue_.takeFirst());
 }
 
 void TMainForm::vleOutputMouseDown() {

@@ -352,6 +352,19 @@ private slots:
         QCOMPARE(found.size(), before + 1);
         QCOMPARE(found.last().at(0).toString(), sources_[0]);
         QCOMPARE(found.last().at(1).toString(), QString::fromLatin1(kBoxed[0].found));
+
+        // Sources asked for while a measure lasts wait their turn, each once, in order.
+        found.clear();
+        measure.start(sources_[0], 10);
+        measure.start(sources_[1], 10);
+        measure.start(sources_[0], 10);
+        measure.start(sources_[1], 10);
+        QTRY_COMPARE_WITH_TIMEOUT(found.size(), 2, 120000);
+        QVERIFY(!measure.isRunning());
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(found.at(i).at(0).toString(), sources_[i]);
+            QCOMPARE(found.at(i).at(1).toString(), QString::fromLatin1(kBoxed[i].found));
+        }
     }
 
     // A dry run measures, reports what it found and shows the crop ahead of the scaling.
