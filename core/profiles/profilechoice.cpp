@@ -1,6 +1,5 @@
 #include "core/profiles/profilechoice.h"
 
-#include "core/files/intparse.h"
 #include "core/files/newinifile.h"
 #include "core/profiles/paramrange.h"
 #include "core/profiles/profile.h"
@@ -98,11 +97,6 @@ private:
 };
 
 } // namespace
-
-bool IsCustomFrameSize(const QString& text) {
-    const QStringList parts = text.trimmed().split(u'x');
-    return parts.size() == 2 && ParseIntegerText(parts[0]) && ParseIntegerText(parts[1]);
-}
 
 bool SplitSetting(const QString& text, QString* caption, QString* value) {
     const qsizetype eq = text.indexOf(u'=');

@@ -15,9 +15,6 @@ struct ProfileChoice {
 // Blanks around the caption are dropped; the value is kept as it stands.
 bool SplitSetting(const QString& text, QString* caption, QString* value);
 
-// "WIDTHxHEIGHT" with two integers as the frame-size dialog takes them (e.g. "854x480").
-bool IsCustomFrameSize(const QString& text);
-
 // Loads the profile at path as the window shows it, applies settings ("Caption=Value" each, the
 // caption matched ignoring letter case, later settings winning) and builds the switches. A value for
 // a parameter with a pick list must be one of its captions (matched ignoring letter case), or a value
